@@ -1,0 +1,82 @@
+#include "machine/virtual/test_support.h"
+
+#include <sstream>
+#include <vector>
+
+namespace zcg::vpc {
+namespace {
+
+std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::istringstream in{std::string(text)};
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Strips the indentation common to all non-empty lines, and the blank first
+// line a raw string literal starts with.
+std::vector<std::string> FixtureLines(std::string_view fixture) {
+  std::vector<std::string> lines = Lines(fixture);
+  if (!lines.empty() && lines.front().find_first_not_of(' ') == std::string::npos)
+    lines.erase(lines.begin());
+  while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos)
+    lines.pop_back();
+  std::size_t indent = std::string::npos;
+  for (const auto& line : lines) indent = std::min(indent, line.find_first_not_of(' '));
+  for (auto& line : lines) line = line.size() >= indent ? line.substr(indent) : "";
+  return lines;
+}
+
+}  // namespace
+
+std::string ExpandFixture(std::string_view fixture) {
+  std::string out;
+  for (const auto& line : FixtureLines(fixture)) {
+    out += line == "~" ? std::string(80, ' ') : line;
+    out.push_back('\n');
+  }
+  return out;
+}
+
+testing::AssertionResult ScreenMatches(const std::string& actual, std::string_view fixture) {
+  const std::vector<std::string> got = Lines(actual);
+  const std::vector<std::string> want = Lines(ExpandFixture(fixture));
+  if (got.size() != want.size())
+    return testing::AssertionFailure()
+           << "the fixture has " << want.size() << " rows, the screen " << got.size();
+  for (std::size_t row = 0; row < got.size(); ++row) {
+    if (got[row] != want[row])
+      return testing::AssertionFailure() << "row " << row + 1 << " differs\n  screen:  |"
+                                         << got[row] << "|\n  fixture: |" << want[row] << "|";
+  }
+  return testing::AssertionSuccess();
+}
+
+const std::map<char, std::uint8_t>& StandardLegend() {
+  static const std::map<char, std::uint8_t> legend = {
+      {'.', 0x07},  // light grey on black
+      {'Y', 0x1E},  // yellow on blue
+      {'W', 0x1F},  // bright white on blue
+      {'h', 0x71},  // blue on light grey: the highlight
+      {'d', 0x08},  // dark grey on black
+      {'a', 0x2F},  // the application's colours below
+      {'b', 0x3F},
+      {'c', 0x4F},
+  };
+  return legend;
+}
+
+void FillApplicationScreen(VirtualPc& pc) {
+  static constexpr std::uint8_t kRowColours[] = {0x2F, 0x3F, 0x4F};
+  for (int row = 1; row <= kRows; ++row) {
+    std::string text = "row " + std::to_string(row) + " ";
+    while (text.size() < kColumns) text.push_back(static_cast<char>('a' + text.size() % 26));
+    for (int column = 1; column <= kColumns; ++column) {
+      const std::size_t at = 2 * static_cast<std::size_t>(kColumns * (row - 1) + column - 1);
+      pc.cells[at] = static_cast<std::uint8_t>(text[static_cast<std::size_t>(column - 1)]);
+      pc.cells[at + 1] = kRowColours[row % 3];
+    }
+  }
+}
+
+}  // namespace zcg::vpc

@@ -1,0 +1,29 @@
+#pragma once
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "machine/virtual/virtual_pc.h"
+
+#include <gtest/gtest.h>
+
+namespace zcg::vpc {
+
+// Compares a screen or colour layer with a fixture of 25 lines and reports
+// the first row that differs. The fixture's lines may be indented alike.
+testing::AssertionResult ScreenMatches(const std::string& actual, std::string_view fixture);
+
+// Fixture rows are written as they look; a line holding only "~" is a row
+// of 80 blanks, so that a fixture can keep to the rows that matter.
+std::string ExpandFixture(std::string_view fixture);
+
+// A colour legend for fixtures: '.' light grey on black (the screen a
+// machine starts with) and the program's own colours.
+const std::map<char, std::uint8_t>& StandardLegend();
+
+// Fills the screen with a pattern an application might show: row r holds
+// "row r" and letters, in a colour that differs by row, so that any cell the
+// program leaves alone or restores can be told from one it drew.
+void FillApplicationScreen(VirtualPc& pc);
+
+}  // namespace zcg::vpc

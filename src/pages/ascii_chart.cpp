@@ -1,0 +1,7 @@
+#include "pages/ascii_chart.h"
+
+namespace zcg {
+
+void AsciiChart() {}
+
+}  // namespace zcg

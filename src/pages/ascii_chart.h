@@ -1,0 +1,7 @@
+#pragma once
+
+namespace zcg {
+
+void AsciiChart();
+
+}  // namespace zcg

@@ -1,0 +1,7 @@
+#include "pages/ega_colors.h"
+
+namespace zcg {
+
+void EgaColors() {}
+
+}  // namespace zcg

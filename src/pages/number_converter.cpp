@@ -1,0 +1,7 @@
+#include "pages/number_converter.h"
+
+namespace zcg {
+
+void NumberConverter() {}
+
+}  // namespace zcg
