@@ -43,8 +43,7 @@ std::optional<std::uint8_t> Cp437FromUnicode(char32_t codePoint) {
   if (codePoint == U' ') return 0x20;
   if (codePoint == U'\x00A0') return 0xFF;
   // The blanks at 0x00 and 0xFF are found above, never by the search.
-  const auto* found =
-      std::find(kCp437Glyphs.begin() + 1, kCp437Glyphs.end() - 1, codePoint);
+  const auto* found = std::find(kCp437Glyphs.begin() + 1, kCp437Glyphs.end() - 1, codePoint);
   if (found == kCp437Glyphs.end() - 1) return std::nullopt;
   return static_cast<std::uint8_t>(found - kCp437Glyphs.begin());
 }

@@ -19,8 +19,7 @@ std::uint8_t EitherShiftIsBoth(std::uint8_t flags) {
 HotKey HotKey::FromSpec(const Text& spec) {
   if (spec.size() != 2 && spec.size() != 3) RaiseRunError(error::kIllegalCall);
   const auto byte = [&spec](std::size_t i) { return static_cast<std::uint8_t>(spec[i]); };
-  const std::uint8_t ignored =
-      EitherShiftIsBoth(spec.size() == 3 ? byte(2) : kIgnoredWhenAbsent);
+  const std::uint8_t ignored = EitherShiftIsBoth(spec.size() == 3 ? byte(2) : kIgnoredWhenAbsent);
   HotKey key;
   key.scan = byte(1);
   key.compared = static_cast<std::uint8_t>(~ignored & kComparable);

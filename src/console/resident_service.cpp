@@ -8,14 +8,13 @@ namespace zcg {
 namespace {
 
 bool WellFormedSwapFileName(const Text& name) {
-  return name.size() > 3 && std::isalpha(static_cast<unsigned char>(name[0])) &&
-         name[1] == ':' && name[2] == '\\';
+  return name.size() > 3 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' &&
+         name[2] == '\\';
 }
 
 }  // namespace
 
-ResidentService::ResidentService(const Machine& machine, TextConsole& console,
-                                 ProgramImage& image)
+ResidentService::ResidentService(const Machine& machine, TextConsole& console, ProgramImage& image)
     : machine_(machine), console_(console), image_(image) {}
 
 ResidentService::~ResidentService() = default;
@@ -41,8 +40,7 @@ void ResidentService::GoResident(unsigned choice, const Text& swapFileName) {
   if (!machine_.dos.BusyFlagsFound()) RaiseRunError(error::kIllegalCall);
   if (machine_.dos.OpenFileCount() > 0) RaiseRunError(error::kFilesOpen);
   const auto mouseState = machine_.mouse.SavedStateSize();
-  if (mouseState && *mouseState > kLargestMouseState)
-    RaiseRunError(error::kMouseStateTooLarge);
+  if (mouseState && *mouseState > kLargestMouseState) RaiseRunError(error::kMouseStateTooLarge);
   medium_ = ChooseMedium(choice, swapFileName);
   if (medium_) {
     if (!medium_->Store(image_.Save())) {
@@ -53,15 +51,13 @@ void ResidentService::GoResident(unsigned choice, const Text& swapFileName) {
     swapped_ = true;
   }
   resident_ = true;
-  machine_.residency.GoResident(medium_ ? kServiceResidentBytes
-                                        : machine_.dos.ProgramSize());
+  machine_.residency.GoResident(medium_ ? kServiceResidentBytes : machine_.dos.ProgramSize());
 }
 
 std::unique_ptr<SwapMedium> ResidentService::ChooseMedium(unsigned choice,
                                                           const Text& swapFileName) {
   if (choice & kExpandedMemory) {
-    if (auto pages = AllocateExpandedMemory(machine_.expandedMemory,
-                                            machine_.dos.ProgramSize()))
+    if (auto pages = AllocateExpandedMemory(machine_.expandedMemory, machine_.dos.ProgramSize()))
       return pages;
   }
   if ((choice & kSwapFile) && !swapFileName.empty()) {
@@ -111,8 +107,7 @@ void ResidentService::ReleaseMedium() {
 
 bool ResidentService::CanUnload() const {
   if (!resident_) return true;
-  return machine_.residency.InterruptedProgramBelow() &&
-         !machine_.residency.VectorsTakenOver();
+  return machine_.residency.InterruptedProgramBelow() && !machine_.residency.VectorsTakenOver();
 }
 
 void ResidentService::EndProgram() {
@@ -139,8 +134,7 @@ bool ResidentService::OnKeystroke(Keystroke key, std::uint8_t shiftFlags) {
 }
 
 void ResidentService::OnShiftChange(std::uint8_t shiftFlags) {
-  if (hotKeyEnabled_ && hotKey_.scan == 0 && hotKey_.StateMatches(shiftFlags))
-    RequestWake();
+  if (hotKeyEnabled_ && hotKey_.scan == 0 && hotKey_.StateMatches(shiftFlags)) RequestWake();
 }
 
 void ResidentService::RequestWake() {

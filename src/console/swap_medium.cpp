@@ -42,8 +42,7 @@ class ExpandedMemoryMedium final : public SwapMedium {
   bool WriteAt(std::size_t offset, const std::vector<std::uint8_t>& bytes) override {
     return handle_ && manager_.Write(*handle_, offset, bytes);
   }
-  std::optional<std::vector<std::uint8_t>> ReadAt(std::size_t offset,
-                                                  std::size_t count) override {
+  std::optional<std::vector<std::uint8_t>> ReadAt(std::size_t offset, std::size_t count) override {
     if (!handle_) return std::nullopt;
     return manager_.Read(*handle_, offset, count);
   }
@@ -73,8 +72,7 @@ class SwapFileMedium final : public SwapMedium {
   bool WriteAt(std::size_t offset, const std::vector<std::uint8_t>& bytes) override {
     return file_ && dos_.WriteFile(*file_, offset, bytes);
   }
-  std::optional<std::vector<std::uint8_t>> ReadAt(std::size_t offset,
-                                                  std::size_t count) override {
+  std::optional<std::vector<std::uint8_t>> ReadAt(std::size_t offset, std::size_t count) override {
     if (!file_) return std::nullopt;
     return dos_.ReadFile(*file_, offset, count);
   }
@@ -110,8 +108,7 @@ std::optional<std::vector<std::uint8_t>> SwapMedium::Fetch() {
   return body;
 }
 
-std::unique_ptr<SwapMedium> AllocateExpandedMemory(ExpandedMemoryPort& manager,
-                                                   std::size_t bytes) {
+std::unique_ptr<SwapMedium> AllocateExpandedMemory(ExpandedMemoryPort& manager, std::size_t bytes) {
   const auto version = manager.Manager();
   if (!version || *version < kFirstUsableManager) return nullptr;
   const auto pages = static_cast<int>((bytes + kExpandedPageBytes - 1) / kExpandedPageBytes);

@@ -30,8 +30,7 @@ class SwapMedium {
 
 // Expanded memory of a manager of version 3.0 or later, when it grants pages
 // for `bytes`; nothing otherwise.
-std::unique_ptr<SwapMedium> AllocateExpandedMemory(ExpandedMemoryPort& manager,
-                                                   std::size_t bytes);
+std::unique_ptr<SwapMedium> AllocateExpandedMemory(ExpandedMemoryPort& manager, std::size_t bytes);
 
 // A new hidden file at `path`; nothing when it cannot be created.
 std::unique_ptr<SwapMedium> CreateSwapFile(DosPort& dos, const std::string& path);

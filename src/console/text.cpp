@@ -29,8 +29,7 @@ std::size_t Clamp(long count, const Text& text) {
 char32_t TakeUtf8(std::string_view& in) {
   const auto lead = static_cast<unsigned char>(in[0]);
   const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (in.size() < static_cast<std::size_t>(length))
-    throw std::invalid_argument("truncated UTF-8");
+  if (in.size() < static_cast<std::size_t>(length)) throw std::invalid_argument("truncated UTF-8");
   char32_t value = length == 1 ? lead : lead & (0x3F >> (length - 1));
   for (int i = 1; i < length; ++i)
     value = (value << 6) | (static_cast<unsigned char>(in[i]) & 0x3F);
@@ -73,9 +72,7 @@ Text Mid(const Text& text, long start, long count) {
   return text.substr(from, static_cast<std::size_t>(count));
 }
 
-Text Mid(const Text& text, long start) {
-  return Mid(text, start, static_cast<long>(kTextLimit));
-}
+Text Mid(const Text& text, long start) { return Mid(text, start, static_cast<long>(kTextLimit)); }
 
 Text Join(const Text& first, const Text& second) {
   RequireWithinLimit(first.size() + second.size());
@@ -100,21 +97,28 @@ int Asc(const Text& text) {
 std::uint8_t UpperCaseByte(std::uint8_t byte) {
   if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - 0x20);
   switch (byte) {
-    case 0x84: return 0x8E;  // ä
-    case 0x94: return 0x99;  // ö
-    case 0x81: return 0x9A;  // ü
-    case 0x82: return 0x90;  // é
-    case 0xA4: return 0xA5;  // ñ
-    case 0x86: return 0x8F;  // å
-    case 0x87: return 0x80;  // ç
-    default: return byte;
+    case 0x84:
+      return 0x8E;  // ä
+    case 0x94:
+      return 0x99;  // ö
+    case 0x81:
+      return 0x9A;  // ü
+    case 0x82:
+      return 0x90;  // é
+    case 0xA4:
+      return 0xA5;  // ñ
+    case 0x86:
+      return 0x8F;  // å
+    case 0x87:
+      return 0x80;  // ç
+    default:
+      return byte;
   }
 }
 
 Text UpperCase(const Text& text) {
   Text upper = text;
-  for (char& c : upper)
-    c = static_cast<char>(UpperCaseByte(static_cast<std::uint8_t>(c)));
+  for (char& c : upper) c = static_cast<char>(UpperCaseByte(static_cast<std::uint8_t>(c)));
   return upper;
 }
 

@@ -28,8 +28,7 @@ TextConsole::TextConsole(VideoPort& video, KeyboardPort& keyboard)
     : video_(video), keyboard_(keyboard) {}
 
 void TextConsole::Locate(int row, int column) {
-  if (row < 1 || row > kRows || column < 1 || column > kColumns)
-    RaiseRunError(error::kIllegalCall);
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) RaiseRunError(error::kIllegalCall);
   row_ = row;
   column_ = column;
   wrapPending_ = false;
@@ -47,8 +46,7 @@ void TextConsole::PrintText(const Text& text) {
   if (text.empty()) return;
   BringOnScreen();
   const auto length = static_cast<int>(text.size());
-  if (!wrapPending_ && column_ + length - 1 > kColumns && length <= kColumns)
-    NewLine();
+  if (!wrapPending_ && column_ + length - 1 > kColumns && length <= kColumns) NewLine();
   CarryOutPendingWrap();
   for (std::size_t i = 0; i < text.size(); ++i) {
     CarryOutPendingWrap();
@@ -125,8 +123,7 @@ void TextConsole::CarryOutPendingWrap() {
 void TextConsole::Scroll() { video_.ScrollUp(color_); }
 
 void TextConsole::MoveDisplayCursor() {
-  video_.MoveCursor(wrapPending_ ? CursorPosition{kRows, 1}
-                                 : CursorPosition{row_, column_});
+  video_.MoveCursor(wrapPending_ ? CursorPosition{kRows, 1} : CursorPosition{row_, column_});
 }
 
 Text TextConsole::KeyString(Keystroke key) {
@@ -194,8 +191,8 @@ Text TextConsole::LineInput() {
     const Keystroke key = WaitForKey();
     const bool extended = IsExtendedKey(key);
     if (!extended && key.character == kEnter) break;
-    const bool erase = (!extended && key.character == kBackspace) ||
-                       (extended && key.scan == kLeftArrowScan);
+    const bool erase =
+        (!extended && key.character == kBackspace) || (extended && key.scan == kLeftArrowScan);
     if (erase || (!extended && key.character == kEscape)) {
       const std::size_t keep = erase && !line.empty() ? line.size() - 1 : 0;
       while (line.size() > keep) {
@@ -245,8 +242,7 @@ void TextConsole::ResetConsole() {
 }
 
 void TextConsole::HandBackCursor() {
-  video_.MoveCursor(wrapPending_ ? CursorPosition{kRows, 1}
-                                 : CursorPosition{row_, column_});
+  video_.MoveCursor(wrapPending_ ? CursorPosition{kRows, 1} : CursorPosition{row_, column_});
   video_.SetShape(recordedShape_);
 }
 

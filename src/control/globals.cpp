@@ -82,8 +82,7 @@ bool GlobalsImage::Load(std::span<const std::uint8_t> bytes) {
   const auto done = in.Number();
   auto swapName = in.String();
   auto snapshot = in.String();
-  if (!choice || !row || !column || !done || !swapName || !snapshot || !in.AtEnd())
-    return false;
+  if (!choice || !row || !column || !done || !swapName || !snapshot || !in.AtEnd()) return false;
   menuChoice = Signed(*choice);
   savedRow = Signed(*row);
   savedColumn = Signed(*column);

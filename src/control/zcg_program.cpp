@@ -90,12 +90,23 @@ void MainLoop() {
   do {
     MainMenu(menuChoice);
     switch (menuChoice) {
-      case 1: AsciiChart(); break;
-      case 2: NumberConverter(); break;
-      case 3: EgaColors(); break;
-      case 4: QuitToApplication(); break;
-      case 5: Deactivate(); break;
-      default: break;
+      case 1:
+        AsciiChart();
+        break;
+      case 2:
+        NumberConverter();
+        break;
+      case 3:
+        EgaColors();
+        break;
+      case 4:
+        QuitToApplication();
+        break;
+      case 5:
+        Deactivate();
+        break;
+      default:
+        break;
     }
   } while (!doneFlag);
 }

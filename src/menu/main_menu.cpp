@@ -22,10 +22,8 @@ struct BoxLines {
 BoxLines BuildBoxLines() {
   const Text bar = StringOf(kItemWidth, 196);
   return {
-      Join(Join(Chr(218), bar), Chr(191)),
-      Cp437("│  Main Menu  │"),
-      Join(Join(Chr(195), bar), Chr(180)),
-      Join(Join(Chr(179), Space(kItemWidth)), Chr(179)),
+      Join(Join(Chr(218), bar), Chr(191)), Cp437("│  Main Menu  │"),
+      Join(Join(Chr(195), bar), Chr(180)), Join(Join(Chr(179), Space(kItemWidth)), Chr(179)),
       Join(Join(Chr(192), bar), Chr(217)),
   };
 }

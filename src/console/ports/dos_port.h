@@ -35,8 +35,7 @@ class DosPort {
   // Writes all of `bytes` at `offset`; false when not all of them went out.
   virtual bool WriteFile(FileHandle file, std::size_t offset,
                          std::span<const std::uint8_t> bytes) = 0;
-  virtual std::optional<std::vector<std::uint8_t>> ReadFile(FileHandle file,
-                                                            std::size_t offset,
+  virtual std::optional<std::vector<std::uint8_t>> ReadFile(FileHandle file, std::size_t offset,
                                                             std::size_t count) = 0;
   virtual void CloseFile(FileHandle file) = 0;
   virtual bool DeleteFile(const std::string& path) = 0;

@@ -12,8 +12,7 @@ inline constexpr std::size_t kExpandedPageBytes = 16 * 1024;
 struct ExpandedMemoryVersion {
   int major = 0;
   int minor = 0;
-  friend auto operator<=>(const ExpandedMemoryVersion&,
-                          const ExpandedMemoryVersion&) = default;
+  friend auto operator<=>(const ExpandedMemoryVersion&, const ExpandedMemoryVersion&) = default;
 };
 
 using ExpandedHandle = int;
@@ -27,8 +26,7 @@ class ExpandedMemoryPort {
   virtual std::optional<ExpandedHandle> Allocate(int pages) = 0;
   virtual bool Write(ExpandedHandle handle, std::size_t offset,
                      std::span<const std::uint8_t> bytes) = 0;
-  virtual std::optional<std::vector<std::uint8_t>> Read(ExpandedHandle handle,
-                                                        std::size_t offset,
+  virtual std::optional<std::vector<std::uint8_t>> Read(ExpandedHandle handle, std::size_t offset,
                                                         std::size_t count) = 0;
   virtual void Free(ExpandedHandle handle) = 0;
 };

@@ -1,5 +1,6 @@
 #include "machine/virtual/test_support.h"
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -29,10 +30,16 @@ std::vector<std::string> FixtureLines(std::string_view fixture) {
 
 }  // namespace
 
+std::size_t CharactersIn(std::string_view utf8) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
 std::string ExpandFixture(std::string_view fixture) {
   std::string out;
   for (const auto& line : FixtureLines(fixture)) {
-    out += line == "~" ? std::string(80, ' ') : line;
+    const std::string row = line == "~" ? std::string() : line;
+    out += row + std::string(kColumns - std::min<std::size_t>(kColumns, CharactersIn(row)), ' ');
     out.push_back('\n');
   }
   return out;
@@ -60,8 +67,7 @@ const std::map<char, std::uint8_t>& StandardLegend() {
       {'h', 0x71},  // blue on light grey: the highlight
       {'d', 0x08},  // dark grey on black
       {'a', 0x2F},  // the application's colours below
-      {'b', 0x3F},
-      {'c', 0x4F},
+      {'b', 0x3F}, {'c', 0x4F},
   };
   return legend;
 }

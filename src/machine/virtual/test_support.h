@@ -1,11 +1,11 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <string_view>
 
 #include "machine/virtual/virtual_pc.h"
-
-#include <gtest/gtest.h>
 
 namespace zcg::vpc {
 
@@ -13,8 +13,8 @@ namespace zcg::vpc {
 // the first row that differs. The fixture's lines may be indented alike.
 testing::AssertionResult ScreenMatches(const std::string& actual, std::string_view fixture);
 
-// Fixture rows are written as they look; a line holding only "~" is a row
-// of 80 blanks, so that a fixture can keep to the rows that matter.
+// Fixture rows are written as they look, without their trailing blanks; a
+// line holding only "~" is a row of blanks.
 std::string ExpandFixture(std::string_view fixture);
 
 // A colour legend for fixtures: '.' light grey on black (the screen a

@@ -18,7 +18,8 @@ bool WriteWithFaults(std::vector<std::uint8_t>& target, std::size_t offset,
                      std::size_t& written) {
   std::size_t allowed = bytes.size();
   if (faults.writeFailsAfter)
-    allowed = std::min(allowed, *faults.writeFailsAfter - std::min(*faults.writeFailsAfter, written));
+    allowed =
+        std::min(allowed, *faults.writeFailsAfter - std::min(*faults.writeFailsAfter, written));
   if (target.size() < offset + allowed) target.resize(offset + allowed);
   std::copy_n(bytes.begin(), allowed, target.begin() + static_cast<std::ptrdiff_t>(offset));
   written += allowed;
@@ -106,6 +107,14 @@ std::string VirtualPc::ColorLayer(const std::map<char, std::uint8_t>& legend) co
     out.push_back('\n');
   }
   return out;
+}
+
+std::string VirtualPc::RowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= kColumns; ++column)
+    text.push_back(static_cast<char>(CharAt(row, column)));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
 }
 
 std::uint8_t VirtualPc::CharAt(int row, int column) const { return cells[CellOffset(row, column)]; }
@@ -247,9 +256,7 @@ void VirtualPc::GoResident(std::size_t bytes) {
   residentBytes = bytes;
 }
 
-void VirtualPc::Tick() {
-  ++ticks;
-}
+void VirtualPc::Tick() { ++ticks; }
 
 // Carries out one step with the application running; true when the hooks
 // then ask for the program.

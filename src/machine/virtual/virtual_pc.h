@@ -39,17 +39,35 @@ struct VirtualFile {
 enum class Residency { kNotResident, kResident, kUnloaded, kInert };
 
 namespace script {
-struct WriteCells { std::size_t offset; std::vector<std::uint8_t> bytes; };
-struct MoveCursor { CursorPosition at; };
-struct SetShape { CursorShape shape; };
-struct Key { Keystroke key; std::uint8_t shiftFlags; };
-struct ShiftChange { std::uint8_t shiftFlags; };
+struct WriteCells {
+  std::size_t offset;
+  std::vector<std::uint8_t> bytes;
+};
+struct MoveCursor {
+  CursorPosition at;
+};
+struct SetShape {
+  CursorShape shape;
+};
+struct Key {
+  Keystroke key;
+  std::uint8_t shiftFlags;
+};
+struct ShiftChange {
+  std::uint8_t shiftFlags;
+};
 struct StartProgram {};  // a program loaded above this one is now running
 struct EndProgram {};    // back at the command interpreter
 struct TakeOverVector {};
-struct Ticks { int count; };
-struct DosBusy { int ticks; };  // DOS is inside a call for the next ticks
-struct Check { std::function<void()> run; };
+struct Ticks {
+  int count;
+};
+struct DosBusy {
+  int ticks;
+};  // DOS is inside a call for the next ticks
+struct Check {
+  std::function<void()> run;
+};
 }  // namespace script
 
 using ScriptStep =
@@ -119,6 +137,8 @@ class VirtualPc final : public VideoPort,
   std::string ScreenText() const;
   // The attributes, one character a cell through `legend` ('?' when absent).
   std::string ColorLayer(const std::map<char, std::uint8_t>& legend) const;
+  // The characters of one row as bytes, trailing blanks removed.
+  std::string RowText(int row) const;
   std::uint8_t CharAt(int row, int column) const;
   std::uint8_t AttributeAt(int row, int column) const;
   bool HiddenFileExists(const std::string& path) const;
@@ -144,8 +164,7 @@ class VirtualPc final : public VideoPort,
   std::size_t ProgramSize() const override;
   std::size_t FreeMemory() const override;
   std::optional<FileHandle> CreateHiddenFile(const std::string& path) override;
-  bool WriteFile(FileHandle file, std::size_t offset,
-                 std::span<const std::uint8_t> bytes) override;
+  bool WriteFile(FileHandle file, std::size_t offset, std::span<const std::uint8_t> bytes) override;
   std::optional<std::vector<std::uint8_t>> ReadFile(FileHandle file, std::size_t offset,
                                                     std::size_t count) override;
   void CloseFile(FileHandle file) override;
@@ -200,8 +219,8 @@ inline constexpr Keystroke kCtrlP{0x10, 0x19};
 inline constexpr Keystroke kEnter{0x0D, 0x1C};
 inline constexpr Keystroke kEscape{0x1B, 0x01};
 inline constexpr Keystroke kBackspace{0x08, 0x0E};
-inline constexpr Keystroke kUp{0x00, 0x48};       // numeric pad
-inline constexpr Keystroke kGreyUp{0xE0, 0x48};   // separate cursor block
+inline constexpr Keystroke kUp{0x00, 0x48};      // numeric pad
+inline constexpr Keystroke kGreyUp{0xE0, 0x48};  // separate cursor block
 inline constexpr Keystroke kDown{0x00, 0x50};
 inline constexpr Keystroke kLeft{0x00, 0x4B};
 inline constexpr Keystroke kGreyLeft{0xE0, 0x4B};
