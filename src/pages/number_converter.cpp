@@ -1,7 +1,127 @@
 #include "pages/number_converter.h"
 
-namespace zcg {
+#include <cstdint>
+#include <optional>
 
-void NumberConverter() {}
+#include "console/runtime.h"
+#include "control/screen_snapshot.h"
+#include "pages/digit_text.h"
+
+// Reads one number, optionally led by a format letter naming its base, and
+// shows it in all four bases until a key is pressed. An entry that cannot be
+// used closes the page at once, without a word: the application's screen
+// comes back and no key is awaited.
+namespace zcg {
+namespace {
+
+constexpr int kBoxColumn = 5;
+constexpr int kEntryRow = 13;
+constexpr int kBinaryRow = 14;
+constexpr int kResultColumn = 7;
+constexpr long kLargestValue = 65535;
+
+// The format letters, each with the digits of its base at the same place.
+constexpr std::string_view kFormatLetters = "DHOB";
+constexpr std::string_view kDigitLists[] = {"0123456789", "0123456789ABCDEF", "01234567", "01"};
+
+void DrawBox() {
+  const Text bar = StringOf(69, 196);
+  const Text lines[] = {
+      Join(Join(Chr(218), bar), Chr(191)),
+      Cp437("│ Enter a number to convert. Preceed number with format specifiers    │"),
+      Cp437("│ (B,D,O,H) Binary, Decimal, Octal or Hexidecimal. Default <D>.       │"),
+      Join(Join(Cp437("│ =>"), Space(66)), Chr(179)),
+      Join(Join(Chr(179), Space(69)), Chr(179)),
+      Join(Join(Chr(192), bar), Chr(217)),
+  };
+  SetColor(14, 1);
+  int row = 10;
+  for (const Text& line : lines) {
+    Locate(row++, kBoxColumn);
+    PrintText(line);
+    NewLine();
+  }
+}
+
+Text DigitList(const Text& formatLetter) {
+  const long at = Instr(1, Text(kFormatLetters), formatLetter);
+  return Text(kDigitLists[at - 1]);
+}
+
+std::int16_t CountDigits(const Text& digitText, const Text& digitList) {
+  std::int16_t digitCount = 0;
+  const long length = Length(digitText);
+  for (long position = 1; position <= length; ++position) {
+    for (long digit = 1; digit <= Length(digitList); ++digit) {
+      if (Mid(digitText, position, 1) == Mid(digitList, digit, 1)) ++digitCount;
+    }
+  }
+  return digitCount;
+}
+
+// The running value stops as soon as it passes the largest value, so no
+// entry of up to 255 digits can overflow it.
+std::optional<std::uint16_t> ValueOf(const Text& digitText, const Text& digitList) {
+  const long base = Length(digitList);
+  long value = 0;
+  for (long position = 1; position <= Length(digitText); ++position) {
+    value = value * base + Instr(1, digitList, Mid(digitText, position, 1)) - 1;
+    if (value > kLargestValue) return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+void ShowValue(std::uint16_t numberValue) {
+  PrintText("Decimal:");
+  PrintNumber(numberValue);
+  PrintText("   Hexideciaml: ");
+  PrintText(HexText(numberValue));
+  PrintText("   Octal: ");
+  PrintText(OctalText(numberValue));
+  NewLine();
+  Locate(kBinaryRow, kResultColumn);
+  PrintText("Binary: ");
+  PrintText(BinaryText(numberValue));
+  NewLine();
+}
+
+void WaitForKey() {
+  while (KeyWaiting() == 0) {
+  }
+  InKey();
+}
+
+}  // namespace
+
+void NumberConverter() {
+  DrawBox();
+  Locate(kEntryRow, 10);
+  const Text entryText = LineInput();
+  if (entryText.empty()) {
+    RestoreScreen();
+    return;
+  }
+  const Text firstLetter = UpperCase(Left(entryText, 1));
+  const bool hasFormat = Instr(1, Text(kFormatLetters), firstLetter) > 0;
+  const Text formatLetter = hasFormat ? firstLetter : Text("D");
+  const Text digitText = UpperCase(hasFormat ? Mid(entryText, 2) : entryText);
+  const Text digitList = DigitList(formatLetter);
+  if (CountDigits(digitText, digitList) != Length(digitText)) {
+    RestoreScreen();
+    return;
+  }
+  Locate(kEntryRow, kResultColumn);
+  SetColor(15, 1);
+  const std::optional<std::uint16_t> numberValue = ValueOf(digitText, digitList);
+  if (!numberValue) {
+    RestoreScreen();
+    SetColor(14, 1);
+    return;
+  }
+  ShowValue(*numberValue);
+  WaitForKey();
+  RestoreScreen();
+  SetColor(14, 1);
+}
 
 }  // namespace zcg
