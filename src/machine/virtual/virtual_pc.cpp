@@ -83,6 +83,8 @@ void VirtualPc::Then(std::function<void()> check) {
 
 void VirtualPc::Wait(int count) { script.push_back(script::Ticks{count}); }
 
+void VirtualPc::DosBusyFor(int count) { script.push_back(script::DosBusy{count}); }
+
 // --- Reading the screen back ---
 
 std::string VirtualPc::ScreenText() const {
@@ -305,6 +307,7 @@ ApplicationRun VirtualPc::RunApplication(ServiceHooks& hooks) {
     if (ApplyWhileAsleep(step, hooks)) {
       awake = true;
       ++wakes;
+      lastWakeTick = ticks;
       return ApplicationRun::kWoken;
     }
   }

@@ -123,6 +123,7 @@ class VirtualPc final : public VideoPort,
   std::string standardError;
   long ticks = 0;
   int wakes = 0;
+  long lastWakeTick = -1;
   bool awake = true;
 
   // --- Script helpers ---
@@ -131,6 +132,7 @@ class VirtualPc final : public VideoPort,
   void PressAltP(std::uint8_t alsoHeld = 0);
   void Then(std::function<void()> check);
   void Wait(int count);
+  void DosBusyFor(int ticks);
 
   // --- Reading the screen back ---
   // The 25 rows as their code page 437 glyphs in UTF-8, one line each.
