@@ -84,7 +84,7 @@ TEST(MainLoop, QuitHandsBackTheScreenAndCursorExactly) {
   });
   // The application changes its screen; the next wake snapshots the new one.
   pc.AppPrint(12, 1, "changed", 0x4E);
-  pc.script.push_back(script::MoveCursor{{3, 3}});
+  pc.Add(script::MoveCursor{{3, 3}});
   pc.Then([&] { app.cells = pc.cells; });
   pc.PressAltP();
   pc.Then([&] {
@@ -121,9 +121,9 @@ TEST(MainLoop, DeactivationIsRefusedOverAProgramStartedLater) {
     VirtualPc pc;
     Application app(pc);
     if (vectorTaken) {
-      pc.script.push_back(script::TakeOverVector{});
+      pc.Add(script::TakeOverVector{});
     } else {
-      pc.script.push_back(script::StartProgram{});
+      pc.Add(script::StartProgram{});
     }
     pc.PressAltP();
     pc.Press(keys::Char('q'));
@@ -146,7 +146,7 @@ TEST(MainLoop, DeactivationPrintsTheFarewellBelowThePromptAndUnloads) {
     SCOPED_TRACE(promptRow);
     VirtualPc pc;
     pc.AppPrint(promptRow, 1, "C:\\>", 0x07);
-    pc.script.push_back(script::MoveCursor{{promptRow, 5}});
+    pc.Add(script::MoveCursor{{promptRow, 5}});
     pc.PressAltP();
     pc.Press(keys::kPgDn);
     pc.PressAltP();  // reaches the application once the program is gone
@@ -168,7 +168,7 @@ TEST(MainLoop, DeactivationPrintsTheFarewellBelowThePromptAndUnloads) {
 // back on the nearest cell rather than failing.
 TEST(MainLoop, ClampsACursorParkedOffTheScreen) {
   VirtualPc pc;
-  pc.script.push_back(script::MoveCursor{{26, 90}});
+  pc.Add(script::MoveCursor{{26, 90}});
   pc.PressAltP();
   pc.Then([&] {
     EXPECT_EQ(savedRow, 26);

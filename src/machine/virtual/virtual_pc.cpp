@@ -60,6 +60,8 @@ Machine VirtualPc::Ports() { return Machine{*this, *this, *this, *this, *this, *
 
 // --- Script helpers ---
 
+void VirtualPc::Add(ScriptStep step) { script.push_back(std::move(step)); }
+
 void VirtualPc::AppPrint(int row, int column, std::string_view cp437, std::uint8_t attribute) {
   std::vector<std::uint8_t> bytes;
   for (char c : cp437) {

@@ -127,6 +127,7 @@ class VirtualPc final : public VideoPort,
   bool awake = true;
 
   // --- Script helpers ---
+  void Add(ScriptStep step);
   void AppPrint(int row, int column, std::string_view cp437, std::uint8_t attribute);
   void Press(Keystroke key, std::uint8_t flags = 0);
   void PressAltP(std::uint8_t alsoHeld = 0);
