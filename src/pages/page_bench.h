@@ -1,0 +1,45 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/runtime.h"
+#include "control/globals.h"
+#include "control/screen_snapshot.h"
+#include "machine/virtual/test_support.h"
+
+namespace zcg::vpc {
+
+// One page on its own, called the way the main loop calls it: over the known
+// application screen, with the console reset and the snapshot taken as at a
+// wake. The test scripts what the user does while the page is up, then calls
+// the page.
+struct PageBench {
+  PageBench() {
+    FillApplicationScreen(pc);
+    application = pc.cells;
+    runtime.emplace(pc.Ports(), image);
+    ResetConsole();
+    SaveScreen();
+  }
+  PageBench(const PageBench&) = delete;
+  PageBench& operator=(const PageBench&) = delete;
+
+  std::uint8_t CurrentColor() { return runtime->Console().CurrentColor(); }
+
+  VirtualPc pc;
+  std::array<std::uint8_t, kScreenBytes> application{};
+  GlobalsImage image;
+  std::optional<ProgramRuntime> runtime;
+};
+
+// The character bytes of one row, columns 1-80.
+inline std::string RowBytes(const VirtualPc& pc, int row) {
+  std::string bytes;
+  for (int column = 1; column <= kColumns; ++column)
+    bytes.push_back(static_cast<char>(pc.CharAt(row, column)));
+  return bytes;
+}
+
+}  // namespace zcg::vpc
