@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kBoxColumn = 5;
 constexpr int kEntryRow = 13;
+constexpr int kEntryColumn = 10;
 constexpr int kBinaryRow = 14;
 constexpr int kResultColumn = 7;
 constexpr long kLargestValue = 65535;
@@ -95,7 +96,7 @@ void WaitForKey() {
 
 void NumberConverter() {
   DrawBox();
-  Locate(kEntryRow, 10);
+  Locate(kEntryRow, kEntryColumn);
   const Text entryText = LineInput();
   if (entryText.empty()) {
     RestoreScreen();
@@ -106,7 +107,8 @@ void NumberConverter() {
   const Text formatLetter = hasFormat ? firstLetter : Text("D");
   const Text digitText = UpperCase(hasFormat ? Mid(entryText, 2) : entryText);
   const Text digitList = DigitList(formatLetter);
-  if (CountDigits(digitText, digitList) != Length(digitText)) {
+  const std::int16_t digitCount = CountDigits(digitText, digitList);
+  if (digitCount != Length(digitText)) {
     RestoreScreen();
     return;
   }
