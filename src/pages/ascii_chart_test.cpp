@@ -1,6 +1,6 @@
 #include "pages/ascii_chart.h"
 
-#include "pages/page_bench.h"
+#include "pages/page_visit.h"
 
 namespace zcg::vpc {
 namespace {
@@ -64,8 +64,8 @@ constexpr std::string_view kChartColors = R"(
 )";
 
 TEST(AsciiChart, ShowsEveryCodeInABoxOverTheApplicationScreen) {
-  PageBench bench;
-  VirtualPc& pc = bench.pc;
+  PageVisit visit;
+  VirtualPc& pc = visit.pc;
   bool shown = false;
   pc.Then([&] {
     shown = true;
@@ -77,15 +77,15 @@ TEST(AsciiChart, ShowsEveryCodeInABoxOverTheApplicationScreen) {
     EXPECT_EQ(pc.CharAt(21, 56), 255);
     EXPECT_EQ(CursorRow(), 22);
     EXPECT_EQ(CursorColumn(), 58);
-    EXPECT_EQ(bench.CurrentColor(), 0x07);
+    EXPECT_EQ(visit.CurrentColor(), 0x07);
   });
   pc.Wait(3);  // the page keeps waiting while time passes
   pc.Press(keys::Char('x'));
   AsciiChart();
   EXPECT_TRUE(shown);
   EXPECT_TRUE(pc.script.empty());
-  EXPECT_EQ(pc.cells, bench.application);
-  EXPECT_EQ(bench.CurrentColor(), 0x07);
+  EXPECT_EQ(pc.cells, visit.application);
+  EXPECT_EQ(visit.CurrentColor(), 0x07);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "pages/ega_colors.h"
 
-#include "pages/page_bench.h"
+#include "pages/page_visit.h"
 
 namespace zcg::vpc {
 namespace {
@@ -73,8 +73,8 @@ std::map<char, std::uint8_t> SwatchLegend() {
 }
 
 TEST(EgaColors, ShowsTheFifteenSwatchesOnACleanScreen) {
-  PageBench bench;
-  VirtualPc& pc = bench.pc;
+  PageVisit visit;
+  VirtualPc& pc = visit.pc;
   bool shown = false;
   pc.Then([&] {
     shown = true;
@@ -82,14 +82,14 @@ TEST(EgaColors, ShowsTheFifteenSwatchesOnACleanScreen) {
     EXPECT_TRUE(ScreenMatches(pc.ColorLayer(SwatchLegend()), kColorChartColors));
     EXPECT_EQ(CursorRow(), 17);
     EXPECT_EQ(CursorColumn(), 53);
-    EXPECT_EQ(bench.CurrentColor(), 0x07);
+    EXPECT_EQ(visit.CurrentColor(), 0x07);
   });
   pc.Wait(3);  // the page keeps waiting while time passes
   pc.Press(keys::Char('x'));
   EgaColors();
   EXPECT_TRUE(shown);
   EXPECT_TRUE(pc.script.empty());
-  EXPECT_EQ(pc.cells, bench.application);
+  EXPECT_EQ(pc.cells, visit.application);
 }
 
 }  // namespace

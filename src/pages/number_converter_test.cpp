@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/page_bench.h"
+#include "pages/page_visit.h"
 
 namespace zcg::vpc {
 namespace {
@@ -72,8 +72,8 @@ void Type(VirtualPc& pc, std::string_view entry) {
 }
 
 TEST(NumberConverter, ShowsTheValueInItsBoxUntilAKeyIsPressed) {
-  PageBench bench;
-  VirtualPc& pc = bench.pc;
+  PageVisit visit;
+  VirtualPc& pc = visit.pc;
   Type(pc, "h1f");
   pc.Press(keys::kEnter);
   bool shown = false;
@@ -87,8 +87,8 @@ TEST(NumberConverter, ShowsTheValueInItsBoxUntilAKeyIsPressed) {
   NumberConverter();
   EXPECT_TRUE(shown);
   EXPECT_TRUE(pc.script.empty());
-  EXPECT_EQ(pc.cells, bench.application);
-  EXPECT_EQ(bench.CurrentColor(), 0x1E);
+  EXPECT_EQ(pc.cells, visit.application);
+  EXPECT_EQ(visit.CurrentColor(), 0x1E);
 }
 
 struct Answer {
@@ -188,8 +188,8 @@ TEST(NumberConverter, AnswersEveryUsableEntryAndClosesSilentlyOnTheRest) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.entry));
-    PageBench bench;
-    VirtualPc& pc = bench.pc;
+    PageVisit visit;
+    VirtualPc& pc = visit.pc;
     Type(pc, row.entry);
     std::string row13, row14;
     pc.Then([&] {
@@ -212,8 +212,8 @@ TEST(NumberConverter, AnswersEveryUsableEntryAndClosesSilentlyOnTheRest) {
     NumberConverter();
     EXPECT_EQ(answered, row.answer.has_value());
     EXPECT_TRUE(pc.script.empty());
-    EXPECT_EQ(pc.cells, bench.application);
-    EXPECT_EQ(bench.CurrentColor(), 0x1E);
+    EXPECT_EQ(pc.cells, visit.application);
+    EXPECT_EQ(visit.CurrentColor(), 0x1E);
   }
 }
 

@@ -15,16 +15,16 @@ namespace zcg::vpc {
 // application screen, with the console reset and the snapshot taken as at a
 // wake. The test scripts what the user does while the page is up, then calls
 // the page.
-struct PageBench {
-  PageBench() {
+struct PageVisit {
+  PageVisit() {
     FillApplicationScreen(pc);
     application = pc.cells;
     runtime.emplace(pc.Ports(), image);
     ResetConsole();
     SaveScreen();
   }
-  PageBench(const PageBench&) = delete;
-  PageBench& operator=(const PageBench&) = delete;
+  PageVisit(const PageVisit&) = delete;
+  PageVisit& operator=(const PageVisit&) = delete;
 
   std::uint8_t CurrentColor() { return runtime->Console().CurrentColor(); }
 
