@@ -13,7 +13,7 @@ struct HotKey {
   std::uint8_t wanted = 0;
   std::uint8_t compared = 0;
 
-  // From the 2- or 3-byte specification: wanted state, scan code, ignored
+  // From its 2 or 3 bytes: wanted state, scan code, ignored
   // bits (Scroll Lock when absent). Other lengths raise error 5.
   static HotKey FromSpec(const Text& spec);
   bool StateMatches(std::uint8_t shiftFlags) const;
