@@ -19,16 +19,19 @@ struct DecodeResult {
   Decoded status = Decoded::kNeedMore;
   std::size_t consumed = 0;  // bytes taken from the front of the input
   Keystroke key{};
-  std::uint8_t shiftFlags = 0;
+  std::uint8_t shiftFlags = 0;  // the shift-flag bits the terminal reported
 };
 
 struct DecoderSettings {
   std::uint8_t eraseCharacter = 0x7F;  // the terminal's VERASE: Backspace
 };
 
-// Decodes the keystroke at the front of `pending`. `inputIdle`: the escape
-// delay has passed with nothing more, so a lone ESC is the Escape key and an
-// incomplete sequence is decoded as far as it goes.
+// Decodes the keystroke at the front of `pending`; the empty input needs
+// more. kNeedMore consumes nothing and comes only for a bounded prefix (at
+// most a few dozen bytes), so a caller may keep the bytes and append.
+// `inputIdle`: the escape delay has passed with nothing more, so a lone ESC
+// is the Escape key, ESC followed by one byte of a sequence's introducer is
+// Alt with that byte, and any other unfinished sequence is dropped.
 [[nodiscard]] DecodeResult DecodeKey(std::string_view pending, bool inputIdle,
                                      const DecoderSettings& settings);
 
