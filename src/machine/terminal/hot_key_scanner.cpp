@@ -1,11 +1,113 @@
 #include "machine/terminal/hot_key_scanner.h"
 
-namespace zcg::terminal {
+#include <algorithm>
 
-void HotKeyScanner::Feed(std::string_view input, std::vector<ScannedInput>& out) {
-  out.push_back({ScannedInput::kForward, std::string(input)});
+#include "machine/terminal/key_decoder.h"
+#include "machine/terminal/scan_codes.h"
+
+// Only an ESC can begin Alt+P, so the scan jumps from ESC to ESC and lets the
+// key decoder read the key each one begins; everything between is forwarded
+// as it stands. Inside a bracketed paste only the end marker is looked for.
+namespace zcg::terminal {
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+constexpr Keystroke kAltP{0, scan::kP};
+
+void Forward(std::string_view bytes, std::vector<ScannedInput>& out) {
+  if (bytes.empty()) return;
+  if (!out.empty() && out.back().kind == ScannedInput::kForward) {
+    out.back().bytes.append(bytes);
+  } else {
+    out.push_back({ScannedInput::kForward, std::string(bytes)});
+  }
 }
 
-void HotKeyScanner::Timeout(std::vector<ScannedInput>&) {}
+bool IsHotKey(const DecodeResult& key) {
+  return key.status == Decoded::kKey && key.key == kAltP && (key.shiftFlags & shift::kAlt) != 0;
+}
+
+}  // namespace
+
+void HotKeyScanner::Feed(std::string_view input, std::vector<ScannedInput>& out) {
+  if (held_.empty()) {
+    Scan(input, out);
+    return;
+  }
+  std::string bytes = std::move(held_);
+  held_.clear();
+  bytes.append(input);
+  Scan(bytes, out);
+}
+
+void HotKeyScanner::Timeout(std::vector<ScannedInput>& out) {
+  Forward(held_, out);
+  held_.clear();
+}
+
+void HotKeyScanner::Scan(std::string_view bytes, std::vector<ScannedInput>& out) {
+  std::size_t forwardFrom = 0;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (inPaste_) {
+      at = PasteEnd(bytes, at);
+      continue;
+    }
+    const std::size_t escape = bytes.find(kEsc, at);
+    if (escape == std::string_view::npos) break;
+    const std::string_view rest = bytes.substr(escape);
+    if (rest.starts_with(kPasteStart)) {
+      inPaste_ = true;
+      at = escape + kPasteStart.size();
+      continue;
+    }
+    // The erase character never makes Alt+P, so the decoder's defaults do.
+    const DecodeResult key = DecodeKey(rest, /*inputIdle=*/false, DecoderSettings{});
+    if (key.status == Decoded::kNeedMore) {
+      Forward(bytes.substr(forwardFrom, escape - forwardFrom), out);
+      held_ = rest;
+      return;
+    }
+    if (IsHotKey(key)) {
+      Forward(bytes.substr(forwardFrom, escape - forwardFrom), out);
+      out.push_back({ScannedInput::kHotKey, std::string(rest.substr(0, key.consumed)), key.key,
+                     key.shiftFlags});
+      forwardFrom = escape + key.consumed;
+    }
+    at = escape + std::max<std::size_t>(key.consumed, 1);
+  }
+  Forward(bytes.substr(forwardFrom), out);
+}
+
+std::size_t HotKeyScanner::PasteEnd(std::string_view bytes, std::size_t from) {
+  if (endMarkerSeen_ > 0) {
+    const std::string_view wanted = kPasteEnd.substr(endMarkerSeen_);
+    const std::string_view next = bytes.substr(from, wanted.size());
+    if (wanted.starts_with(next)) {
+      if (next.size() < wanted.size()) {
+        endMarkerSeen_ += next.size();
+        return bytes.size();
+      }
+      endMarkerSeen_ = 0;
+      inPaste_ = false;
+      return from + next.size();
+    }
+    endMarkerSeen_ = 0;
+  }
+  if (const std::size_t found = bytes.find(kPasteEnd, from); found != std::string_view::npos) {
+    inPaste_ = false;
+    return found + kPasteEnd.size();
+  }
+  // The marker holds one ESC, at its front: a partial marker at the end
+  // starts at the last ESC.
+  const std::string_view tail =
+      bytes.substr(bytes.size() - std::min(bytes.size() - from, kPasteEnd.size() - 1));
+  const std::size_t escape = tail.rfind(kEsc);
+  if (escape != std::string_view::npos && kPasteEnd.starts_with(tail.substr(escape)))
+    endMarkerSeen_ = tail.size() - escape;
+  return bytes.size();
+}
 
 }  // namespace zcg::terminal

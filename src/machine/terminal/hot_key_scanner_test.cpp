@@ -1,0 +1,161 @@
+#include "machine/terminal/hot_key_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/terminal/scan_codes.h"
+
+namespace zcg::terminal {
+namespace {
+
+// Stands for the escape delay passing between two reads.
+constexpr std::string_view kDelay = "<delay>";
+
+std::string Escaped(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0x1B) {
+      text += "^[";
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      text += hex;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+// One line per piece: `forward <bytes>` or `hot key <bytes> <shift flags>`.
+std::string Describe(const std::vector<ScannedInput>& pieces) {
+  std::string text;
+  for (const ScannedInput& piece : pieces) {
+    if (piece.kind == ScannedInput::kForward) {
+      text += "forward " + Escaped(piece.bytes) + "\n";
+      continue;
+    }
+    char flags[8];
+    std::snprintf(flags, sizeof flags, "%02X", piece.shiftFlags);
+    text += "hot key " + Escaped(piece.bytes) + " " + flags + "\n";
+    EXPECT_EQ(piece.key.character, 0);
+    EXPECT_EQ(piece.key.scan, scan::kP);
+  }
+  return text;
+}
+
+std::vector<ScannedInput> Scan(HotKeyScanner& scanner,
+                               std::initializer_list<std::string_view> reads) {
+  std::vector<ScannedInput> out;
+  for (const std::string_view read : reads) {
+    if (read == kDelay) {
+      scanner.Timeout(out);
+    } else {
+      scanner.Feed(read, out);
+    }
+  }
+  return out;
+}
+
+TEST(HotKeyScanner, TakesAltPOutOfTheStream) {
+  struct Row {
+    const char* label;
+    std::initializer_list<std::string_view> reads;
+    std::string_view pieces;
+  };
+  const Row rows[] = {
+      {"no hot key", {"ls -l\r"}, "forward ls -l\\x0D\n"},
+      {"ESC p", {"ab\x1bpcd"}, "forward ab\nhot key ^[p 08\nforward cd\n"},
+      {"ESC P", {"\x1bP"}, "hot key ^[P 0A\n"},
+      {"ESC Ctrl+P", {"\x1b\x10"}, "hot key ^[\\x10 0C\n"},
+      {"CSI u", {"\x1b[112;3u"}, "hot key ^[[112;3u 08\n"},
+      {"CSI u with Shift", {"\x1b[80;4u"}, "hot key ^[[80;4u 0A\n"},
+      {"CSI u with Ctrl", {"\x1b[112;7u"}, "hot key ^[[112;7u 0C\n"},
+      {"modifyOtherKeys", {"\x1b[27;3;112~"}, "hot key ^[[27;3;112~ 08\n"},
+      {"two in a row", {"\x1bp\x1bp"}, "hot key ^[p 08\nhot key ^[p 08\n"},
+      {"ESC and p in two reads", {"x\x1b", "p"}, "forward x\nhot key ^[p 08\n"},
+      {"CSI u in two reads", {"\x1b[11", "2;3u!"}, "hot key ^[[112;3u 08\nforward !\n"},
+      {"ESC, the delay, then p", {"\x1b", kDelay, "p"}, "forward ^[p\n"},
+      {"other keys", {"\x1b[A\x1bx\x1b[1;3P\x1b[112;3:3u"}, "forward ^[[A^[x^[[1;3P^[[112;3:3u\n"},
+      {"Alt+Esc, then p", {"\x1b\x1bp"}, "forward ^[^[p\n"},
+      {"8-bit meta p begins UTF-8",
+       {"\xf0\x9f\x98\x80 \xf0"},
+       "forward \\xF0\\x9F\\x98\\x80 \\xF0\n"},
+      {"inside a paste",
+       {"\x1b[200~a\x1bpb\x1b[201~\x1bp"},
+       "forward ^[[200~a^[pb^[[201~\nhot key ^[p 08\n"},
+      {"paste start split", {"\x1b[20", "0~\x1bp\x1b[201~"}, "forward ^[[200~^[p^[[201~\n"},
+      {"paste end split",
+       {"\x1b[200~\x1bp\x1b[2", "01~\x1bp"},
+       "forward ^[[200~^[p^[[201~\nhot key ^[p 08\n"},
+      {"paste end split at every byte",
+       {"\x1b[200~\x1b", "[", "2", "0", "1", "~", "\x1bp"},
+       "forward ^[[200~^[[201~\nhot key ^[p 08\n"},
+      {"not the paste end",
+       {"\x1b[200~\x1b[20", "2~\x1bp", "\x1b[201~"},
+       "forward ^[[200~^[[202~^[p^[[201~\n"},
+      {"paste end after a false start",
+       {"\x1b[200~\x1b[2\x1b[201~\x1bp"},
+       "forward ^[[200~^[[2^[[201~\nhot key ^[p 08\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    HotKeyScanner scanner;
+    EXPECT_EQ(Describe(Scan(scanner, row.reads)), row.pieces);
+    EXPECT_FALSE(scanner.Holding());
+  }
+}
+
+TEST(HotKeyScanner, HoldsAnEscapeUntilMoreInputOrTheDelay) {
+  HotKeyScanner scanner;
+  std::vector<ScannedInput> out;
+  scanner.Feed("ab\x1b", out);
+  EXPECT_TRUE(scanner.Holding());
+  EXPECT_EQ(Describe(out), "forward ab\n");
+  scanner.Feed("[1", out);
+  EXPECT_TRUE(scanner.Holding());
+  EXPECT_EQ(Describe(out), "forward ab\n");
+  scanner.Timeout(out);
+  EXPECT_FALSE(scanner.Holding());
+  EXPECT_EQ(Describe(out), "forward ab^[[1\n");
+  scanner.Timeout(out);
+  EXPECT_EQ(Describe(out), "forward ab^[[1\n");
+}
+
+// A paste's bytes, with escapes and p's, cut into reads across which the
+// end marker is split.
+TEST(HotKeyScanner, ForwardsALargePasteWhole) {
+  std::string body;
+  while (body.size() < (1u << 20)) body += "pasted \x1bp \xf0\x9f\x98\x80 \x1b[A\r\n";
+  const std::string paste = "\x1b[200~" + body + "\x1b[201~";
+  for (const std::size_t readSize : {paste.size(), std::size_t{4096}, paste.size() - 3}) {
+    SCOPED_TRACE(readSize);
+    HotKeyScanner scanner;
+    std::vector<ScannedInput> out;
+    for (std::size_t at = 0; at < paste.size(); at += readSize)
+      scanner.Feed(std::string_view(paste).substr(at, readSize), out);
+    scanner.Feed("\x1bp", out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].bytes, paste);
+    EXPECT_EQ(out[1].kind, ScannedInput::kHotKey);
+  }
+}
+
+TEST(HotKeyScanner, ForwardsLargeUnbracketedInputAsOnePiece) {
+  std::string input;
+  while (input.size() < (1u << 20)) input += "\x1b[1;5A\x1bx text \x1b[<0;1;1M";
+  HotKeyScanner scanner;
+  std::vector<ScannedInput> out;
+  scanner.Feed(input, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].bytes, input);
+}
+
+}  // namespace
+}  // namespace zcg::terminal
