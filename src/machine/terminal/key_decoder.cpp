@@ -240,28 +240,46 @@ struct ControlSequence {
 };
 
 ControlSequence Malformed(std::size_t validLength) {
-  return {.status = Scan::kMalformed, .length = validLength};
+  ControlSequence sequence;
+  sequence.status = Scan::kMalformed;
+  sequence.length = validLength;
+  return sequence;
+}
+
+ControlSequence Complete(std::string_view bytes, std::size_t introducerLength,
+                         std::size_t parametersEnd, std::size_t finalAt) {
+  ControlSequence sequence;
+  sequence.status = Scan::kComplete;
+  sequence.length = finalAt + 1;
+  sequence.introducer = bytes.substr(0, introducerLength);
+  sequence.parameters = bytes.substr(introducerLength, parametersEnd - introducerLength);
+  sequence.intermediates = finalAt > parametersEnd;
+  sequence.final = bytes[finalAt];
+  return sequence;
 }
 
 // The linux console's F1-F5: CSI [ and one letter.
 ControlSequence ScanLinuxFunctionKey(std::string_view bytes) {
   if (bytes.size() < 4) return {};
   if (!IsFinalByte(bytes[3])) return Malformed(3);
-  return {Scan::kComplete, 4, kLinuxFunctionKey, {}, false, bytes[3]};
+  return Complete(bytes, kLinuxFunctionKey.size(), 3, 3);
 }
 
 // xterm's X10 mouse report: CSI M and three raw bytes.
 ControlSequence ScanX10Mouse(std::string_view bytes) {
   constexpr std::size_t kLength = 6;
   if (bytes.size() < kLength) return {};
-  return {Scan::kComplete, kLength, kCsi, {}, false, 'M', true};
+  ControlSequence sequence = Complete(bytes, kCsi.size(), 2, 2);
+  sequence.length = kLength;
+  sequence.mouse = true;
+  return sequence;
 }
 
 // Precondition: `bytes` begins with CSI or SS3.
 ControlSequence ScanControlSequence(std::string_view bytes) {
   if (bytes.starts_with(kLinuxFunctionKey)) return ScanLinuxFunctionKey(bytes);
   if (bytes.starts_with("\x1b[M")) return ScanX10Mouse(bytes);
-  std::size_t end = 2;
+  std::size_t end = kCsi.size();  // as long as SS3
   while (end < bytes.size() && IsParameterByte(bytes[end])) ++end;
   const std::size_t parametersEnd = end;
   while (end < bytes.size() && IsIntermediateByte(bytes[end])) ++end;
@@ -270,8 +288,7 @@ ControlSequence ScanControlSequence(std::string_view bytes) {
     return {};
   }
   if (!IsFinalByte(bytes[end]) && bytes[end] != '$') return Malformed(end);
-  return {Scan::kComplete,     end + 1,   bytes.substr(0, 2), bytes.substr(2, parametersEnd - 2),
-          end > parametersEnd, bytes[end]};
+  return Complete(bytes, kCsi.size(), parametersEnd, end);
 }
 
 // The numbers of a parameter string: the first sub-parameter of each
