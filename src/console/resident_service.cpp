@@ -42,6 +42,8 @@ void ResidentService::GoResident(unsigned choice, const Text& swapFileName) {
   const auto mouseState = machine_.mouse.SavedStateSize();
   if (mouseState && *mouseState > kLargestMouseState) RaiseRunError(error::kMouseStateTooLarge);
   medium_ = ChooseMedium(choice, swapFileName);
+  // Nothing is resident yet, so a medium that cannot take the first image
+  // is a reason not to go resident at all, whichever medium it is.
   if (medium_) {
     if (!medium_->Store(image_.Save())) {
       ReleaseMedium();

@@ -57,7 +57,8 @@ void TextConsole::PrintText(const Text& text) {
 
 void TextConsole::PrintNumber(long value) {
   const Text sign = value < 0 ? "-" : " ";
-  const long magnitude = value < 0 ? -value : value;
+  const unsigned long magnitude =
+      value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
   PrintText(sign + std::to_string(magnitude) + " ");
 }
 

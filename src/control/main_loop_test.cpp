@@ -1,3 +1,4 @@
+#include "console/runtime.h"
 #include "control/globals.h"
 #include "control/zcg_program.h"
 #include "machine/virtual/test_support.h"
@@ -164,6 +165,26 @@ TEST(MainLoop, DeactivationPrintsTheFarewellBelowThePromptAndUnloads) {
   }
 }
 
+// An operation given an argument out of its range while the program is
+// resident stops it with the report, and it ends as at its normal end.
+TEST(MainLoop, ARunErrorWhileResidentIsReportedAndEndsTheProgram) {
+  for (const bool startedLater : {false, true}) {
+    SCOPED_TRACE(startedLater ? "over a program started later" : "over the command interpreter");
+    VirtualPc pc;
+    if (startedLater) pc.Add(script::StartProgram{});
+    pc.PressAltP();
+    pc.Then([] { Locate(26, 1); });  // while the menu waits for a key
+    pc.PressAltP();
+    RunZcg(pc.Ports());
+    EXPECT_EQ(pc.RowText(18), "");
+    EXPECT_EQ(pc.RowText(19), "Error 5 at pgm-ctr: 108");
+    EXPECT_EQ(pc.AttributeAt(19, 1), 0x07);
+    EXPECT_EQ(pc.residency, startedLater ? Residency::kInert : Residency::kUnloaded);
+    EXPECT_TRUE(pc.files.empty());
+    EXPECT_EQ(pc.applicationKeys, std::vector<Keystroke>{keys::kAltP});
+  }
+}
+
 // An application may park its cursor off the screen; the program puts it
 // back on the nearest cell rather than failing.
 TEST(MainLoop, ClampsACursorParkedOffTheScreen) {
@@ -176,8 +197,15 @@ TEST(MainLoop, ClampsACursorParkedOffTheScreen) {
   });
   Quit(pc);
   pc.Then([&] { EXPECT_EQ(pc.cursor, (CursorPosition{25, 80})); });
+  pc.PressAltP();
+  pc.Press(keys::Char('q'));  // the farewell starts below row 25, column 80
   RunZcg(pc.Ports());
-  EXPECT_EQ(pc.wakes, 1);
+  EXPECT_EQ(pc.wakes, 2);
+  EXPECT_EQ(pc.RowText(23),
+            "ZCG - Zentrix Coder's Pocket Guide v1.0, Copyright (C) 2026 Zentrix Software.");
+  EXPECT_EQ(pc.RowText(24), "Deactivated");
+  EXPECT_EQ(pc.cursor, (CursorPosition{25, 1}));
+  EXPECT_EQ(pc.residency, Residency::kUnloaded);
 }
 
 }  // namespace

@@ -10,4 +10,8 @@ inline constexpr int kFirstSleep = 104;
 inline constexpr int kFirstSnapshot = 105;
 inline constexpr int kQuit = 106;
 inline constexpr int kDeactivate = 107;
+inline constexpr int kMainMenu = 108;
+inline constexpr int kAsciiChart = 109;
+inline constexpr int kNumberConverter = 110;
+inline constexpr int kEgaColors = 111;
 }  // namespace zcg::step

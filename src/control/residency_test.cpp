@@ -113,6 +113,17 @@ TEST(Residency, AFailingMediumLeavesTheApplicationRunning) {
     pc.PressAltP();
     pc.Then([&] { row.fault(pc); });  // while the menu is up
     Quit(pc);
+    std::array<std::uint8_t, kScreenBytes> cells{};
+    CursorPosition cursor;
+    CursorShape shape;
+    pc.Then([&] {
+      FillApplicationScreen(pc);
+      pc.cursor = {7, 9};
+      pc.shape = {0, 7, false};
+      cells = pc.cells;
+      cursor = pc.cursor;
+      shape = pc.shape;
+    });
     pc.PressAltP();  // the service is inert by now, or the wake fails
     pc.PressAltP();
     pc.Press(keys::kP);
@@ -124,6 +135,9 @@ TEST(Residency, AFailingMediumLeavesTheApplicationRunning) {
     EXPECT_TRUE(pc.allocations.empty());
     const std::vector<Keystroke> reached(pc.applicationKeys.end() - 2, pc.applicationKeys.end());
     EXPECT_EQ(reached, (std::vector<Keystroke>{keys::kAltP, keys::kP}));
+    EXPECT_EQ(pc.cells, cells) << "the application's screen is left alone";
+    EXPECT_EQ(pc.cursor, cursor);
+    EXPECT_EQ(pc.shape, shape);
   }
 }
 
@@ -133,7 +147,7 @@ TEST(Residency, WaitsForDosToBeFreeBeforeWaking) {
     int busyTicks;
     bool wakes;
   };
-  for (const Row& row : {Row{0, true}, Row{10, true}, Row{17, true}, Row{40, false}}) {
+  for (const Row& row : {Row{0, true}, Row{10, true}, Row{18, true}, Row{19, false}}) {
     SCOPED_TRACE(row.busyTicks);
     VirtualPc pc;
     pc.DosBusyFor(row.busyTicks);

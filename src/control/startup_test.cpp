@@ -133,6 +133,13 @@ TEST(StartUp, ReportsWhyItCannotGoResident) {
        "Error 64 at pgm-ctr: 104"},
       {"a large mouse state", [](VirtualPc& pc) { pc.mouseStateSize = 769; },
        "Error 209 at pgm-ctr: 104"},
+      {"expanded memory that cannot take the image",
+       [](VirtualPc& pc) {
+         pc.expandedMemory = ExpandedMemoryVersion{4, 0};
+         pc.freePages = 16;
+         pc.expandedFaults.writeFailsAfter = 0;
+       },
+       "Error 5 at pgm-ctr: 104"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -145,6 +152,7 @@ TEST(StartUp, ReportsWhyItCannotGoResident) {
     EXPECT_EQ(pc.AttributeAt(6, 1), 0x07);
     EXPECT_EQ(pc.residency, Residency::kNotResident);
     EXPECT_TRUE(pc.files.empty());
+    EXPECT_TRUE(pc.allocations.empty());
   }
 }
 

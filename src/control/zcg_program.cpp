@@ -86,18 +86,26 @@ void Deactivate() {
   doneFlag = true;
 }
 
+void RunStep(int step, void (*procedure)()) {
+  StepMarker at(step);
+  procedure();
+}
+
 void MainLoop() {
   do {
-    MainMenu(menuChoice);
+    {
+      StepMarker at(step::kMainMenu);
+      MainMenu(menuChoice);
+    }
     switch (menuChoice) {
       case 1:
-        AsciiChart();
+        RunStep(step::kAsciiChart, AsciiChart);
         break;
       case 2:
-        NumberConverter();
+        RunStep(step::kNumberConverter, NumberConverter);
         break;
       case 3:
-        EgaColors();
+        RunStep(step::kEgaColors, EgaColors);
         break;
       case 4:
         QuitToApplication();

@@ -32,8 +32,9 @@ std::optional<std::vector<std::uint8_t>> ReadWithFaults(const std::vector<std::u
   if (faults.readFails || offset + count > source.size()) return std::nullopt;
   std::vector<std::uint8_t> bytes(source.begin() + static_cast<std::ptrdiff_t>(offset),
                                   source.begin() + static_cast<std::ptrdiff_t>(offset + count));
-  if (faults.readCorrupts)
-    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(byte ^ 0x5A);
+  // One changed byte at the end of each read: what a failing medium does
+  // that only a checksum can tell.
+  if (faults.readCorrupts && !bytes.empty()) bytes.back() ^= 0x5A;
   return bytes;
 }
 
@@ -121,9 +122,11 @@ std::string VirtualPc::RowText(int row) const {
   return text;
 }
 
-std::uint8_t VirtualPc::CharAt(int row, int column) const { return cells[CellOffset(row, column)]; }
+std::uint8_t VirtualPc::CharAt(int row, int column) const {
+  return cells.at(CellOffset(row, column));
+}
 std::uint8_t VirtualPc::AttributeAt(int row, int column) const {
-  return cells[CellOffset(row, column) + 1];
+  return cells.at(CellOffset(row, column) + 1);
 }
 
 bool VirtualPc::HiddenFileExists(const std::string& path) const {
@@ -266,6 +269,8 @@ void VirtualPc::Tick() { ++ticks; }
 // then ask for the program.
 bool VirtualPc::ApplyWhileAsleep(ScriptStep& step, ServiceHooks& hooks) {
   if (auto* write = std::get_if<script::WriteCells>(&step)) {
+    if (write->offset + write->bytes.size() > kScreenBytes)
+      throw std::logic_error("the application writes past the screen");
     std::copy(write->bytes.begin(), write->bytes.end(),
               cells.begin() + static_cast<std::ptrdiff_t>(write->offset));
   } else if (auto* move = std::get_if<script::MoveCursor>(&step)) {
