@@ -80,6 +80,7 @@ void TextConsole::ClearScreen() {
     cells[i] = ' ';
     cells[i + 1] = color_;
   }
+  video_.CellsDrawn(0, kScreenBytes / 2);
   row_ = 1;
   column_ = 1;
   wrapPending_ = false;
@@ -96,6 +97,7 @@ void TextConsole::PutByte(std::uint8_t byte) {
   const std::size_t offset = CellOffset(row_, column_);
   cells[offset] = byte;
   cells[offset + 1] = color_;
+  video_.CellsDrawn(offset / 2, 1);
   if (column_ < kColumns) {
     ++column_;
   } else if (row_ < kRows) {
@@ -179,6 +181,7 @@ void TextConsole::StepBack() {
   const std::size_t offset = CellOffset(row_, column_);
   cells[offset] = ' ';
   cells[offset + 1] = color_;
+  video_.CellsDrawn(offset / 2, 1);
 }
 
 Text TextConsole::LineInput() {
@@ -228,6 +231,8 @@ void TextConsole::WriteScreenBuffer(int offset, const Text& bytes) {
     RaiseRunError(error::kIllegalCall);
   auto cells = video_.CellMemory();
   std::copy(bytes.begin(), bytes.end(), cells.begin() + offset);
+  const auto first = static_cast<std::size_t>(offset) / 2;
+  video_.CellsCopied(first, (static_cast<std::size_t>(offset) + bytes.size() + 1) / 2 - first);
 }
 
 void TextConsole::ResetConsole() {

@@ -48,6 +48,14 @@ class VideoPort {
   // as the adapter's scroll service does; a machine may keep what else it
   // knows about a row with the row.
   virtual void ScrollUp(std::uint8_t attribute) = 0;
+
+  // Which cells the console drew into (text, a cleared screen, an erased
+  // character) and which it copied into as a block (a snapshot written
+  // back). Cells are counted 0-based, row-major. A machine that shows more
+  // of a cell than its two bytes hold learns where that no longer applies;
+  // others need not listen.
+  virtual void CellsDrawn(std::size_t /*firstCell*/, std::size_t /*count*/) {}
+  virtual void CellsCopied(std::size_t /*firstCell*/, std::size_t /*count*/) {}
 };
 
 }  // namespace zcg
