@@ -1,0 +1,192 @@
+#include "machine/terminal/hosted_screen.h"
+
+#include <vterm.h>
+
+#include <utility>
+
+#include "console/code_page_437.h"
+#include "machine/terminal/colour_mapping.h"
+#include "machine/terminal/sgr.h"
+
+namespace zcg::terminal {
+namespace {
+
+// libvterm 0.1.4 fails on a single very large write; pieces of this size
+// are parsed exactly as the whole would be.
+constexpr std::size_t kPieceBytes = 4096;
+constexpr std::uint32_t kRightHalf = 0xFFFFFFFF;
+
+Colour ColourOf(const VTermColor& colour, bool background) {
+  const bool isDefault =
+      background ? VTERM_COLOR_IS_DEFAULT_BG(&colour) : VTERM_COLOR_IS_DEFAULT_FG(&colour);
+  if (isDefault) return {};
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return Colour::Indexed(colour.indexed.idx);
+  return Colour::Rgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+}
+
+CursorShapeKind ShapeOf(int prop) {
+  if (prop == VTERM_PROP_CURSORSHAPE_UNDERLINE) return CursorShapeKind::kUnderline;
+  if (prop == VTERM_PROP_CURSORSHAPE_BAR_LEFT) return CursorShapeKind::kBar;
+  return CursorShapeKind::kBlock;
+}
+
+std::string CursorPositionSequence(int row, int column) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+// 0xFF goes in as a no-break space, which reads back as 0xFF.
+char32_t GlyphToPaint(std::uint8_t character) {
+  return character == 0xFF ? U'\x00A0' : kCp437Glyphs[character];
+}
+
+}  // namespace
+
+struct HostedScreen::Callbacks {
+  static void OnOutput(const char* bytes, std::size_t length, void* user) {
+    static_cast<HostedScreen*>(user)->replies_.append(bytes, length);
+  }
+  static int OnBell(void* user) {
+    static_cast<HostedScreen*>(user)->bell_ = true;
+    return 1;
+  }
+  // The first settings come from the reset; the style counts as the
+  // application's only once it changes it.
+  static int OnProperty(VTermProp prop, VTermValue* value, void* user) {
+    auto& self = *static_cast<HostedScreen*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) self.cursorVisible_ = value->boolean != 0;
+    if (prop != VTERM_PROP_CURSORSHAPE && prop != VTERM_PROP_CURSORBLINK) return 1;
+    if (prop == VTERM_PROP_CURSORSHAPE) self.lastStyle_.shape = ShapeOf(value->number);
+    if (prop == VTERM_PROP_CURSORBLINK) self.lastStyle_.blinking = value->boolean != 0;
+    if (self.screen_) self.cursorStyle_ = self.lastStyle_;
+    return 1;
+  }
+  static const VTermScreenCallbacks& Table() {
+    static const VTermScreenCallbacks table = [] {
+      VTermScreenCallbacks t{};
+      t.settermprop = &OnProperty;
+      t.bell = &OnBell;
+      return t;
+    }();
+    return table;
+  }
+};
+
+HostedScreen::HostedScreen() : vt_(vterm_new(kRows, kColumns)) {
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &Callbacks::OnOutput, this);
+  VTermScreen* screen = vterm_obtain_screen(vt_);
+  vterm_screen_set_callbacks(screen, &Callbacks::Table(), this);
+  // Off by default, which would leave a full-screen program's picture behind
+  // on the main screen when it ends.
+  vterm_screen_enable_altscreen(screen, 1);
+  state_ = vterm_obtain_state(vt_);
+  vterm_state_set_bold_highbright(state_, 1);
+  vterm_screen_reset(screen, 1);
+  screen_ = screen;
+}
+
+HostedScreen::~HostedScreen() { vterm_free(vt_); }
+
+void HostedScreen::Feed(std::string_view output) {
+  while (!output.empty()) {
+    const std::string_view piece = output.substr(0, kPieceBytes);
+    Write(piece);
+    modes_.Feed(piece);
+    output.remove_prefix(piece.size());
+  }
+}
+
+void HostedScreen::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::string_view piece = bytes.substr(0, kPieceBytes);
+    vterm_input_write(vt_, piece.data(), piece.size());
+    bytes.remove_prefix(piece.size());
+  }
+}
+
+std::string HostedScreen::TakeReplies() { return std::exchange(replies_, {}); }
+bool HostedScreen::TakeBell() { return std::exchange(bell_, false); }
+
+DisplayCell HostedScreen::Cell(int row, int column) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+  DisplayCell shown;
+  shown.style.foreground = ColourOf(cell.fg, false);
+  shown.style.background = ColourOf(cell.bg, true);
+  shown.style.bold = cell.attrs.bold;
+  shown.style.italic = cell.attrs.italic;
+  shown.style.blink = cell.attrs.blink;
+  shown.style.reverse = cell.attrs.reverse;
+  shown.style.strike = cell.attrs.strike;
+  shown.style.underline = static_cast<std::uint8_t>(cell.attrs.underline);
+  if (cell.chars[0] == kRightHalf) {
+    shown.width = 0;
+    return shown;
+  }
+  shown.width = cell.width == 2 ? 2 : 1;
+  for (int i = 0; i < kMaxCharsPerCell && cell.chars[i] != 0; ++i)
+    shown.chars[static_cast<std::size_t>(i)] = cell.chars[i];
+  return shown;
+}
+
+void HostedScreen::ReadCells(DisplayCells& cells) const {
+  cells.resize(kCells);
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < kColumns; ++column)
+      cells[CellIndex(row, column)] = Cell(row, column);
+}
+
+HostedCursor HostedScreen::Cursor() const {
+  VTermPos at;
+  vterm_state_get_cursorpos(state_, &at);
+  return {at.row, at.col, cursorVisible_, cursorStyle_};
+}
+
+// SU (ECMA-48 8.3.147); the application's scrolling region, if it set one,
+// is the part that scrolls, as it would for its own output.
+void HostedScreen::ScrollUp(int rows) { Write("\x1b[" + std::to_string(rows) + "S"); }
+
+void HostedScreen::Paint(const std::vector<CellChange>& changes,
+                         std::optional<HostedCursor> cursor) {
+  if (changes.empty() && !cursor) return;
+  std::string bytes;
+  std::optional<std::uint8_t> attribute;
+  int nextRow = -1, nextColumn = -1;
+  for (const CellChange& change : changes) {
+    if (change.row != nextRow || change.column != nextColumn)
+      bytes += CursorPositionSequence(change.row, change.column);
+    if (attribute != change.cell.attribute)
+      bytes += SgrFromReset(StyleOfDosAttribute(change.cell.attribute));
+    attribute = change.cell.attribute;
+    AppendUtf8(bytes, GlyphToPaint(change.cell.character));
+    nextRow = change.row;
+    nextColumn = change.column + 1;
+  }
+  if (!changes.empty()) bytes += PenSequence();
+  if (cursor) bytes += CursorPositionSequence(cursor->row, cursor->column);
+  Write(bytes);
+}
+
+// The application's current pen, so that its next text looks as it meant.
+std::string HostedScreen::PenSequence() const {
+  CellStyle pen;
+  VTermValue value;
+  auto flag = [&](VTermAttr attr) {
+    vterm_state_get_penattr(state_, attr, &value);
+    return value.boolean != 0;
+  };
+  pen.bold = flag(VTERM_ATTR_BOLD);
+  pen.italic = flag(VTERM_ATTR_ITALIC);
+  pen.blink = flag(VTERM_ATTR_BLINK);
+  pen.reverse = flag(VTERM_ATTR_REVERSE);
+  pen.strike = flag(VTERM_ATTR_STRIKE);
+  vterm_state_get_penattr(state_, VTERM_ATTR_UNDERLINE, &value);
+  pen.underline = static_cast<std::uint8_t>(value.number);
+  vterm_state_get_penattr(state_, VTERM_ATTR_FOREGROUND, &value);
+  pen.foreground = ColourOf(value.color, false);
+  vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &value);
+  pen.background = ColourOf(value.color, true);
+  return SgrFromReset(pen);
+}
+
+}  // namespace zcg::terminal

@@ -1,0 +1,103 @@
+#include "machine/terminal/key_modes.h"
+
+#include <vterm.h>
+
+#include <cstring>
+
+namespace zcg::terminal {
+namespace {
+
+constexpr int kMouseModes[] = {9, 1000, 1002, 1003};
+constexpr int kMouseEncodings[] = {1005, 1006, 1015, 1016};
+
+bool IsOneOf(long mode, const int (&modes)[4]) {
+  for (const int m : modes)
+    if (m == mode) return true;
+  return false;
+}
+
+std::string Private(int mode, bool set) {
+  return "\x1b[?" + std::to_string(mode) + (set ? "h" : "l");
+}
+
+// xterm keeps one mouse mode and one encoding: setting one replaces the
+// other, resetting any of them turns it off.
+void SetPrivateMode(KeyModes& modes, long mode, bool set) {
+  if (mode == 1) modes.cursorKeys = set;
+  if (mode == 66) modes.keypad = set;
+  if (mode == 2004) modes.bracketedPaste = set;
+  if (mode == 1004) modes.focusEvents = set;
+  if (IsOneOf(mode, kMouseModes)) modes.mouseTracking = set ? static_cast<int>(mode) : 0;
+  if (IsOneOf(mode, kMouseEncodings)) modes.mouseEncoding = set ? static_cast<int>(mode) : 0;
+}
+
+// XTMODKEYS "CSI > 4 ; Pv m"; without a value, the initial level 0.
+void SetModifyKeys(KeyModes& modes, const long args[], int count) {
+  if (count < 1 || CSI_ARG(args[0]) != 4) return;
+  modes.modifyOtherKeys =
+      count >= 2 && !CSI_ARG_IS_MISSING(args[1]) ? static_cast<int>(CSI_ARG(args[1])) : 0;
+}
+
+}  // namespace
+
+std::string KeyModeChange(const KeyModes& from, const KeyModes& to) {
+  std::string out;
+  if (from.cursorKeys != to.cursorKeys) out += Private(1, to.cursorKeys);
+  if (from.keypad != to.keypad) out += to.keypad ? "\x1b=" : "\x1b>";
+  if (from.bracketedPaste != to.bracketedPaste) out += Private(2004, to.bracketedPaste);
+  if (from.focusEvents != to.focusEvents) out += Private(1004, to.focusEvents);
+  if (from.mouseTracking != to.mouseTracking)
+    out += to.mouseTracking ? Private(to.mouseTracking, true) : Private(from.mouseTracking, false);
+  if (from.mouseEncoding != to.mouseEncoding)
+    out += to.mouseEncoding ? Private(to.mouseEncoding, true) : Private(from.mouseEncoding, false);
+  if (from.modifyOtherKeys != to.modifyOtherKeys)
+    out += to.modifyOtherKeys ? "\x1b[>4;" + std::to_string(to.modifyOtherKeys) + "m" : "\x1b[>4m";
+  return out;
+}
+
+struct KeyModeTracker::Parser {
+  static int OnEscape(const char* bytes, std::size_t length, void* user) {
+    auto& modes = static_cast<KeyModeTracker*>(user)->modes_;
+    if (length != 1) return 1;
+    if (bytes[0] == '=') modes.keypad = true;
+    if (bytes[0] == '>') modes.keypad = false;
+    if (bytes[0] == 'c') modes = KeyModes{};  // RIS
+    return 1;
+  }
+
+  static int OnCsi(const char* leader, const long args[], int count, const char* intermediates,
+                   char command, void* user) {
+    auto& modes = static_cast<KeyModeTracker*>(user)->modes_;
+    const bool privateMode = leader && std::strcmp(leader, "?") == 0 && !intermediates;
+    if (privateMode && (command == 'h' || command == 'l')) {
+      for (int i = 0; i < count; ++i) SetPrivateMode(modes, CSI_ARG(args[i]), command == 'h');
+    } else if (leader && std::strcmp(leader, ">") == 0 && command == 'm' && !intermediates) {
+      SetModifyKeys(modes, args, count);
+    } else if (!leader && intermediates && std::strcmp(intermediates, "!") == 0 && command == 'p') {
+      // DECSTR puts the keys back to their plain encodings.
+      modes.cursorKeys = false;
+      modes.keypad = false;
+    }
+    return 1;
+  }
+
+  explicit Parser(KeyModeTracker& owner) : vt(vterm_new(25, 80)) {
+    vterm_set_utf8(vt, 1);
+    callbacks.escape = &OnEscape;
+    callbacks.csi = &OnCsi;
+    vterm_parser_set_callbacks(vt, &callbacks, &owner);
+  }
+  ~Parser() { vterm_free(vt); }
+
+  VTerm* vt;
+  VTermParserCallbacks callbacks{};
+};
+
+KeyModeTracker::KeyModeTracker() : parser_(std::make_unique<Parser>(*this)) {}
+KeyModeTracker::~KeyModeTracker() = default;
+
+void KeyModeTracker::Feed(std::string_view output) {
+  vterm_input_write(parser_->vt, output.data(), output.size());
+}
+
+}  // namespace zcg::terminal
