@@ -1,7 +1,6 @@
 #include "machine/terminal/colour_mapping.h"
 
-#include <array>
-#include <limits>
+#include <algorithm>
 
 namespace zcg::terminal {
 namespace {
@@ -9,26 +8,6 @@ namespace {
 struct Rgb {
   int red, green, blue;
 };
-
-// The colour adapter's sixteen text colours, in DOS order.
-constexpr std::array<Rgb, 16> kDosPalette = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
 
 constexpr std::uint8_t kLightGrey = 7;
 constexpr std::uint8_t kBlack = 0;
@@ -47,36 +26,56 @@ Rgb Xterm256(std::uint8_t index) {
   return {level(cube / 36), level(cube / 6 % 6), level(cube % 6)};
 }
 
-std::uint8_t NearestDos(Rgb colour, int candidates) {
-  std::uint8_t best = 0;
-  int bestDistance = std::numeric_limits<int>::max();
-  for (int i = 0; i < candidates; ++i) {
-    const Rgb& p = kDosPalette[static_cast<std::size_t>(i)];
-    const int dr = colour.red - p.red, dg = colour.green - p.green, db = colour.blue - p.blue;
-    const int distance = dr * dr + dg * dg + db * db;
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = static_cast<std::uint8_t>(i);
-    }
-  }
-  return best;
+// The DOS colours of the six hues, dark, from red (0 degrees) on.
+constexpr std::uint8_t kHues[6] = {4, 6, 2, 3, 1, 5};  // red yellow green cyan blue magenta
+constexpr int kGreyChroma = 32;                        // below this, a grey
+constexpr int kBrightFrom = 192;                       // a channel this strong is bright
+
+std::uint8_t GreyOf(int lightness) {
+  if (lightness < 40) return 0;
+  if (lightness < 144) return 8;
+  if (lightness < 224) return 7;
+  return 15;
 }
 
-std::uint8_t DosColour(const Colour& colour, std::uint8_t fallback, int candidates) {
+// The nearest of the sixteen as the eye sorts colours: a grey by its
+// lightness, anything else by its hue, bright when its strongest channel
+// is. (Distances in RGB would put a mid grey nearer to yellow than to
+// light grey.)
+std::uint8_t NearestDos(Rgb colour) {
+  const int high = std::max({colour.red, colour.green, colour.blue});
+  const int low = std::min({colour.red, colour.green, colour.blue});
+  const int chroma = high - low;
+  if (chroma < kGreyChroma) return GreyOf((high + low) / 2);
+  double hue = 0;
+  if (high == colour.red) {
+    hue = 60.0 * (colour.green - colour.blue) / chroma;
+  } else if (high == colour.green) {
+    hue = 60.0 * (colour.blue - colour.red) / chroma + 120;
+  } else {
+    hue = 60.0 * (colour.red - colour.green) / chroma + 240;
+  }
+  if (hue < 0) hue += 360;
+  const int sector = static_cast<int>((hue + 30) / 60) % 6;
+  return static_cast<std::uint8_t>(kHues[sector] | (high >= kBrightFrom ? kBrightBit : 0));
+}
+
+std::uint8_t DosColour(const Colour& colour, std::uint8_t fallback, bool background) {
+  std::uint8_t dos = fallback;
   switch (colour.kind) {
     case Colour::kDefault:
-      return fallback;
+      break;
     case Colour::kRgb:
-      return NearestDos({colour.red, colour.green, colour.blue}, candidates);
+      dos = NearestDos({colour.red, colour.green, colour.blue});
+      break;
     case Colour::kIndexed:
+      dos = colour.index < 16 ? DosFromAnsi(colour.index) : NearestDos(Xterm256(colour.index));
       break;
   }
-  if (colour.index < 16) return static_cast<std::uint8_t>(DosFromAnsi(colour.index) % candidates);
-  return NearestDos(Xterm256(colour.index), candidates);
+  return background ? dos & 7 : dos;
 }
 
 }  // namespace
-
 std::uint8_t DosFromAnsi(std::uint8_t ansi) {
   const int swapped = (ansi & 0b1010) | ((ansi & 1) << 2) | ((ansi >> 2) & 1);
   return static_cast<std::uint8_t>(swapped);
@@ -84,8 +83,8 @@ std::uint8_t DosFromAnsi(std::uint8_t ansi) {
 
 std::uint8_t AnsiFromDos(std::uint8_t dos) { return DosFromAnsi(dos); }
 
-std::uint8_t DosForeground(const Colour& colour) { return DosColour(colour, kLightGrey, 16); }
-std::uint8_t DosBackground(const Colour& colour) { return DosColour(colour, kBlack, 8); }
+std::uint8_t DosForeground(const Colour& colour) { return DosColour(colour, kLightGrey, false); }
+std::uint8_t DosBackground(const Colour& colour) { return DosColour(colour, kBlack, true); }
 
 std::uint8_t DosAttributeOf(const CellStyle& style) {
   std::uint8_t foreground = DosForeground(style.foreground);

@@ -5,8 +5,9 @@
 
 // Between a terminal's colours and the DOS text attribute. DOS numbers its
 // colours blue = 1, red = 4; ANSI numbers them red = 1, blue = 4, so the two
-// orders differ by exchanging bits 0 and 2. Colours beyond the sixteen go to
-// the nearest of the adapter's sixteen, measured in its own palette.
+// orders differ by exchanging bits 0 and 2. Colours beyond the sixteen (the
+// 256-colour palette as xterm defines it, and RGB) go to the nearest of the
+// sixteen: a grey by its lightness, any other colour by its hue.
 namespace zcg::terminal {
 
 // For 0-15 in either direction; the bright bit (3) stays where it is.
@@ -15,7 +16,8 @@ std::uint8_t AnsiFromDos(std::uint8_t dos);
 
 // The DOS colour a terminal colour shows as. The default foreground is light
 // grey and the default background black, as on a freshly reset display; a
-// background is one of the eight the attribute can hold beside blink.
+// background is one of the eight the attribute can hold beside blink, a
+// bright one its dark counterpart.
 std::uint8_t DosForeground(const Colour& colour);
 std::uint8_t DosBackground(const Colour& colour);
 

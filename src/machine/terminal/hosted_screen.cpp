@@ -7,6 +7,7 @@
 #include "console/code_page_437.h"
 #include "machine/terminal/colour_mapping.h"
 #include "machine/terminal/sgr.h"
+#include "machine/terminal/vterm_cells.h"
 
 namespace zcg::terminal {
 namespace {
@@ -14,15 +15,6 @@ namespace {
 // libvterm 0.1.4 fails on a single very large write; pieces of this size
 // are parsed exactly as the whole would be.
 constexpr std::size_t kPieceBytes = 4096;
-constexpr std::uint32_t kRightHalf = 0xFFFFFFFF;
-
-Colour ColourOf(const VTermColor& colour, bool background) {
-  const bool isDefault =
-      background ? VTERM_COLOR_IS_DEFAULT_BG(&colour) : VTERM_COLOR_IS_DEFAULT_FG(&colour);
-  if (isDefault) return {};
-  if (VTERM_COLOR_IS_INDEXED(&colour)) return Colour::Indexed(colour.indexed.idx);
-  return Colour::Rgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
-}
 
 CursorShapeKind ShapeOf(int prop) {
   if (prop == VTERM_PROP_CURSORSHAPE_UNDERLINE) return CursorShapeKind::kUnderline;
@@ -110,23 +102,7 @@ bool HostedScreen::TakeBell() { return std::exchange(bell_, false); }
 DisplayCell HostedScreen::Cell(int row, int column) const {
   VTermScreenCell cell;
   vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-  DisplayCell shown;
-  shown.style.foreground = ColourOf(cell.fg, false);
-  shown.style.background = ColourOf(cell.bg, true);
-  shown.style.bold = cell.attrs.bold;
-  shown.style.italic = cell.attrs.italic;
-  shown.style.blink = cell.attrs.blink;
-  shown.style.reverse = cell.attrs.reverse;
-  shown.style.strike = cell.attrs.strike;
-  shown.style.underline = static_cast<std::uint8_t>(cell.attrs.underline);
-  if (cell.chars[0] == kRightHalf) {
-    shown.width = 0;
-    return shown;
-  }
-  shown.width = cell.width == 2 ? 2 : 1;
-  for (int i = 0; i < kMaxCharsPerCell && cell.chars[i] != 0; ++i)
-    shown.chars[static_cast<std::size_t>(i)] = cell.chars[i];
-  return shown;
+  return DisplayCellOf(cell);
 }
 
 void HostedScreen::ReadCells(DisplayCells& cells) const {
