@@ -1,0 +1,84 @@
+#include "machine/terminal/hosted_screen.h"
+
+#include <gtest/gtest.h>
+
+namespace zcg::terminal {
+namespace {
+
+std::string RowText(const HostedScreen& screen, int row) {
+  std::string text;
+  for (int column = 0; column < kColumns; ++column) {
+    const char32_t c = screen.Cell(row, column).chars[0];
+    text += c == 0 ? ' ' : static_cast<char>(c);
+  }
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+TEST(HostedScreen, KeepsWhatTheShellDrawsAndAnswersItsQueries) {
+  HostedScreen screen;
+  screen.Feed("\x1b[1;31mred\x1b[m \x1b[38;5;200mpink\x1b[c\a");
+  EXPECT_EQ(RowText(screen, 0), "red pink");
+  EXPECT_EQ(screen.Cell(0, 0).style.foreground, Colour::Indexed(9)) << "bold is bright";
+  EXPECT_EQ(screen.Cell(0, 4).style.foreground, Colour::Indexed(200));
+  EXPECT_EQ(screen.Cell(0, 3).style.foreground, Colour{});
+  EXPECT_EQ(screen.TakeReplies(), "\x1b[?1;2c");
+  EXPECT_TRUE(screen.TakeBell());
+  EXPECT_FALSE(screen.TakeBell());
+  EXPECT_EQ(screen.Cursor(), (HostedCursor{0, 8, true, std::nullopt}));
+}
+
+TEST(HostedScreen, AFullScreenProgramLeavesNothingBehind) {
+  HostedScreen screen;
+  screen.Feed("$ vim\r\n\x1b[?1049h\x1b[H\x1b[2Jediting\x1b[6 q\x1b[?25l");
+  EXPECT_EQ(RowText(screen, 0), "editing");
+  EXPECT_EQ(screen.Cursor().style, (CursorStyle{CursorShapeKind::kBar, false}));
+  EXPECT_FALSE(screen.Cursor().visible);
+  screen.Feed("\x1b[?1049l\x1b[?25h");
+  EXPECT_EQ(RowText(screen, 0), "$ vim");
+  EXPECT_EQ(RowText(screen, 1), "");
+}
+
+TEST(HostedScreen, TheProgramsCellsGoInWithoutDisturbingTheApplicationsPen) {
+  HostedScreen screen;
+  screen.Feed("\x1b[1;32m");
+  screen.Paint({{0, 0, {'Z', 0x1E}}, {0, 1, {0xC4, 0x1E}}, {3, 79, {0xFF, 0x07}}},
+               HostedCursor{5, 2, true, std::nullopt});
+  EXPECT_EQ(screen.Cell(0, 0).chars[0], U'Z');
+  EXPECT_EQ(screen.Cell(0, 0).style.foreground, Colour::Indexed(11));
+  EXPECT_EQ(screen.Cell(0, 0).style.background, Colour::Indexed(4));
+  EXPECT_EQ(screen.Cell(0, 1).chars[0], U'─');
+  EXPECT_EQ(DosCellOf(screen.Cell(3, 79)).character, 0xFF);
+  EXPECT_EQ(screen.Cursor().row, 5);
+  EXPECT_EQ(screen.Cursor().column, 2);
+  screen.Feed("x");
+  EXPECT_TRUE(screen.Cell(5, 2).style.bold);
+  EXPECT_EQ(screen.Cell(5, 2).style.foreground, Colour::Indexed(10));
+}
+
+TEST(HostedScreen, NothingToPaintKeepsAPendingWrap) {
+  HostedScreen screen;
+  screen.Feed(std::string(kColumns, '-'));
+  screen.Paint({}, std::nullopt);
+  screen.Feed("next");
+  EXPECT_EQ(RowText(screen, 1), "next");
+}
+
+TEST(HostedScreen, ScrollsAsTheProgramsScreenScrolled) {
+  HostedScreen screen;
+  screen.Feed("one\r\ntwo\r\nthree");
+  screen.ScrollUp(2);
+  EXPECT_EQ(RowText(screen, 0), "three");
+  EXPECT_EQ(RowText(screen, 1), "");
+}
+
+TEST(HostedScreen, TakesAFloodInOneCall) {
+  HostedScreen screen;
+  std::string flood;
+  while (flood.size() < 8 * 1024 * 1024)
+    flood += "\x1b[3" + std::to_string(flood.size() % 8) + "mline\r\n";
+  screen.Feed(flood + "\x1b[mend");
+  EXPECT_EQ(RowText(screen, kRows - 1), "end");
+}
+
+}  // namespace
+}  // namespace zcg::terminal

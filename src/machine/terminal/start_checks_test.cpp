@@ -1,0 +1,43 @@
+#include "machine/terminal/start_checks.h"
+
+#include <gtest/gtest.h>
+
+namespace zcg::terminal {
+namespace {
+
+TEST(StartChecks, RefusesWhereItCannotRun) {
+  const StartFacts fine{true, true, "UTF-8", 25, 80};
+  auto with = [&](auto change) {
+    StartFacts facts = fine;
+    change(facts);
+    return facts;
+  };
+  struct Row {
+    const char* label;
+    StartFacts facts;
+    std::optional<std::string> message;
+  };
+  const Row rows[] = {
+      {"an 80 x 25 UTF-8 terminal", fine, std::nullopt},
+      {"a larger terminal", with([](StartFacts& f) { f.rows = 50, f.columns = 200; }),
+       std::nullopt},
+      {"input from a file", with([](StartFacts& f) { f.inputIsTerminal = false; }),
+       "zcg: standard input and output must be a terminal\n"},
+      {"output to a pipe", with([](StartFacts& f) { f.outputIsTerminal = false; }),
+       "zcg: standard input and output must be a terminal\n"},
+      {"the C locale", with([](StartFacts& f) { f.codeset = "ANSI_X3.4-1968"; }),
+       "zcg: the locale must use UTF-8 (it uses ANSI_X3.4-1968); set LANG, for example "
+       "LANG=C.UTF-8\n"},
+      {"one row short", with([](StartFacts& f) { f.rows = 24; }),
+       "zcg: the terminal must be at least 80 columns by 25 rows (it is 80 by 24)\n"},
+      {"one column short", with([](StartFacts& f) { f.columns = 79; }),
+       "zcg: the terminal must be at least 80 columns by 25 rows (it is 79 by 25)\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(Refusal(row.facts), row.message);
+  }
+}
+
+}  // namespace
+}  // namespace zcg::terminal

@@ -1,0 +1,76 @@
+#pragma once
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "machine/terminal/display_cell.h"
+
+struct VTerm;
+struct VTermScreen;
+struct VTermState;
+
+// For tests: a terminal emulator of its own (a second libvterm) that takes
+// what is written to a terminal and shows what a user would see: cells,
+// cursor, the alternate screen, and which cells were touched. Rows and
+// columns are 0-based unless a name says otherwise.
+namespace zcg::terminal {
+
+class TerminalModel {
+ public:
+  TerminalModel(int rows, int columns);
+  ~TerminalModel();
+  TerminalModel(const TerminalModel&) = delete;
+  TerminalModel& operator=(const TerminalModel&) = delete;
+
+  void Feed(std::string_view bytes);
+
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+  DisplayCell Cell(int row, int column) const;
+  // The cells of the top left 25 x 80, row-major.
+  DisplayCells Screen() const;
+  // Row `row1` (1-based) as UTF-8 without its trailing blanks.
+  std::string RowText(int row1) const;
+  // The top left 25 rows of 80 columns as UTF-8 lines, blanks kept: the
+  // form screen fixtures are compared in.
+  std::string ScreenText() const;
+  // Whether some row holds `text`.
+  bool Shows(std::string_view text) const;
+
+  struct Cursor {
+    int row = 0;
+    int column = 0;
+    bool visible = true;
+    friend bool operator==(const Cursor&, const Cursor&) = default;
+  };
+  Cursor CursorNow() const;
+  bool AltScreen() const { return altScreen_; }
+
+  // Cells touched since the last call, as (row, column).
+  std::set<std::pair<int, int>> TakeDamage();
+  // What the emulator sent back: answers to queries, and the keys below.
+  std::string TakeOutput();
+
+  // Keys and mouse as this emulator encodes them under the modes the
+  // program set, like a user's terminal would.
+  void PressKey(int vtermKey);
+  void Paste(std::string_view text);
+  void MouseClick(int row, int column);
+  void Focus(bool in);
+
+ private:
+  struct Callbacks;
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermState* state_;
+  int rows_;
+  int columns_;
+  bool altScreen_ = false;
+  bool cursorVisible_ = true;
+  std::set<std::pair<int, int>> damage_;
+  std::string output_;
+};
+
+}  // namespace zcg::terminal
