@@ -28,15 +28,6 @@ class TextConsoleTest : public testing::Test {
   TextConsole console{pc, pc};
 };
 
-int RunErrorOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RunError& failure) {
-    return failure.number;
-  }
-  return 0;
-}
-
 TEST_F(TextConsoleTest, KeepsAFittingTextOnOneLine) {
   struct Row {
     const char* label;
@@ -139,7 +130,7 @@ TEST_F(TextConsoleTest, SetColorBuildsTheAttributeOrStops) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.foreground << " on " << row.background);
-    const int error = RunErrorOf([&] { console.SetColor(row.foreground, row.background); });
+    const int error = vpc::RunErrorOf([&] { console.SetColor(row.foreground, row.background); });
     if (row.attribute < 0) {
       EXPECT_EQ(error, 5);
     } else {
@@ -153,9 +144,9 @@ TEST_F(TextConsoleTest, LocateStopsOutsideTheScreen) {
   for (const CursorPosition at :
        {CursorPosition{26, 1}, CursorPosition{1, 81}, CursorPosition{0, 1}, CursorPosition{1, 0}}) {
     SCOPED_TRACE(testing::Message() << at.row << "," << at.column);
-    EXPECT_EQ(RunErrorOf([&] { console.Locate(at.row, at.column); }), 5);
+    EXPECT_EQ(vpc::RunErrorOf([&] { console.Locate(at.row, at.column); }), 5);
   }
-  EXPECT_EQ(RunErrorOf([&] { console.Locate(25, 80); }), 0);
+  EXPECT_EQ(vpc::RunErrorOf([&] { console.Locate(25, 80); }), 0);
 }
 
 TEST_F(TextConsoleTest, ClearScreenBlanksInTheCurrentColourAndHomesTheCursor) {
@@ -218,7 +209,7 @@ TEST_F(TextConsoleTest, ReadKeysWaitsForAsManyKeysAsAsked) {
   EXPECT_EQ(console.ReadKeys(0), "");
   EXPECT_EQ(console.ReadKeys(2), Text("a\0", 2));
   EXPECT_EQ(console.InKey(), "b");
-  EXPECT_EQ(RunErrorOf([&] { console.ReadKeys(-1); }), 5);
+  EXPECT_EQ(vpc::RunErrorOf([&] { console.ReadKeys(-1); }), 5);
   EXPECT_FALSE(pc.shape.visible);
 }
 
@@ -310,8 +301,8 @@ TEST_F(TextConsoleTest, ScreenBufferCopiesBlocksAndChecksBounds) {
   console.WriteScreenBuffer(3998, "Z\x1E");
   EXPECT_EQ(pc.CharAt(25, 80), 'Z');
   EXPECT_EQ(pc.AttributeAt(25, 80), 0x1E);
-  EXPECT_EQ(RunErrorOf([&] { console.WriteScreenBuffer(3999, "ab"); }), 5);
-  EXPECT_EQ(RunErrorOf([&] { console.ReadScreenBuffer(1, 4000); }), 5);
+  EXPECT_EQ(vpc::RunErrorOf([&] { console.WriteScreenBuffer(3999, "ab"); }), 5);
+  EXPECT_EQ(vpc::RunErrorOf([&] { console.ReadScreenBuffer(1, 4000); }), 5);
 }
 
 TEST_F(TextConsoleTest, ResetTakesTheDisplayAndHandBackRestoresIt) {

@@ -5,18 +5,10 @@
 #include <functional>
 
 #include "console/run_error.h"
+#include "machine/virtual/test_support.h"
 
 namespace zcg {
 namespace {
-
-int RunErrorOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RunError& failure) {
-    return failure.number;
-  }
-  return 0;
-}
 
 TEST(Text, OperationsStopOnArgumentsOutOfRange) {
   const Text big(kTextLimit, 'x');
@@ -39,7 +31,7 @@ TEST(Text, OperationsStopOnArgumentsOutOfRange) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    EXPECT_EQ(RunErrorOf(row.operation), row.error);
+    EXPECT_EQ(vpc::RunErrorOf(row.operation), row.error);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <vector>
 
+#include "console/run_error.h"
+
 namespace zcg::vpc {
 namespace {
 
@@ -83,6 +85,15 @@ void FillApplicationScreen(VirtualPc& pc) {
       pc.cells[at + 1] = kRowColours[row % 3];
     }
   }
+}
+
+int RunErrorOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const RunError& failure) {
+    return failure.number;
+  }
+  return 0;
 }
 
 }  // namespace zcg::vpc

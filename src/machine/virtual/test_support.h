@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,5 +26,8 @@ const std::map<char, std::uint8_t>& StandardLegend();
 // "row r" and letters, in a colour that differs by row, so that any cell the
 // program leaves alone or restores can be told from one it drew.
 void FillApplicationScreen(VirtualPc& pc);
+
+// The number of the run error `operation` raises, 0 when it raises none.
+int RunErrorOf(const std::function<void()>& operation);
 
 }  // namespace zcg::vpc
