@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds ZCG in Release and prints the side-by-side figures: relay
+# throughput against a raw pseudo-terminal, tmux and GNU screen (installed
+# when missing), libvterm's own parse-only speed, and memory, CPU time and
+# wake-ups while idle; then ZCG's own figures for the hot key and the menu.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh tmux screen python3
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZCG_TESTS=OFF >/dev/null
+ninja -C build-release zcg vterm_parse_bench
+export LC_ALL=C.UTF-8
+python3 bench/side_by_side.py --zcg build-release/src/machine/terminal/zcg \
+  --vterm-parse build-release/bench/vterm_parse_bench "$@"
