@@ -56,7 +56,14 @@ void TerminalModel::Feed(std::string_view bytes) {
   vterm_screen_flush_damage(screen_);
 }
 
+void TerminalModel::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+}
+
 DisplayCell TerminalModel::Cell(int row, int column) const {
+  if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return {};
   VTermScreenCell cell;
   vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
   return DisplayCellOf(cell);

@@ -1,0 +1,478 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include "machine/terminal/zcg_under_test.h"
+#include "machine/virtual/test_support.h"
+
+// The built program, driven through a pseudo-terminal as a user drives it.
+namespace zcg::terminal {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::string_view kAltP = "\x1bp";
+
+std::string CellText(const DisplayCell& cell) {
+  std::string text;
+  for (const char32_t c : cell.chars)
+    if (c != 0) text += c < 0x80 ? std::string(1, static_cast<char>(c)) : "U+" + std::to_string(c);
+  return text.empty() ? "(empty)" : text;
+}
+
+testing::AssertionResult SameScreen(const DisplayCells& want, const DisplayCells& got) {
+  for (int i = 0; i < kCells; ++i) {
+    if (want[i] == got[i]) continue;
+    return testing::AssertionFailure()
+           << "row " << i / kColumns + 1 << ", column " << i % kColumns + 1 << ": wanted "
+           << CellText(want[i]) << ", got " << CellText(got[i])
+           << (want[i].style == got[i].style ? "" : " (the styles differ)");
+  }
+  return testing::AssertionSuccess();
+}
+
+RunOptions Sized(int rows, int columns) {
+  RunOptions options;
+  options.rows = rows;
+  options.columns = columns;
+  return options;
+}
+
+bool MenuIsUp(ZcgUnderTest& zcg) {
+  return zcg.Terminal().RowText(11).find("Main Menu") != std::string::npos;
+}
+
+// Starts zcg and waits for the shell's first prompt below the banner.
+void WaitForPrompt(ZcgUnderTest& zcg) {
+  ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().RowText(5) == "$"; }))
+      << zcg.Terminal().ScreenText();
+  zcg.WaitForQuiet();
+}
+
+void RunCommand(ZcgUnderTest& zcg, std::string_view command) {
+  zcg.Type(command);
+  zcg.Type("\r");
+}
+
+void OpenMenu(ZcgUnderTest& zcg) {
+  zcg.Type(kAltP);
+  ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg); })) << zcg.Terminal().ScreenText();
+  zcg.WaitForQuiet(milliseconds(100));
+}
+
+// From the menu as it opens (the first item highlighted): Up to Quit, Enter.
+void ChooseQuit(ZcgUnderTest& zcg) {
+  zcg.Press([](TerminalModel& t) { t.PressKey(VTERM_KEY_UP); });
+  zcg.Type("\r");
+  ASSERT_TRUE(zcg.WaitUntil([&] { return !MenuIsUp(zcg); }));
+  zcg.WaitForQuiet(milliseconds(100));
+}
+
+TEST(Zcg, StartsTheShellBelowTheBanner) {
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  EXPECT_TRUE(vpc::ScreenMatches(zcg.Terminal().ScreenText(), R"(
+    ZCG - Zentrix Coder's Pocket Guide v1.0
+    ZCG Copyright (C) 2026 Zentrix Software.
+    <ALT>+<P> activates ZCG
+    ~
+    $
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+  )"));
+  const DisplayCell banner = zcg.Terminal().Cell(0, 0);
+  EXPECT_EQ(banner.style.foreground, Colour::Indexed(7)) << "the program's colours are explicit";
+  EXPECT_EQ(banner.style.background, Colour::Indexed(0));
+  EXPECT_EQ(zcg.Terminal().CursorNow(), (TerminalModel::Cursor{4, 2, true}));
+  EXPECT_TRUE(zcg.Terminal().AltScreen());
+  EXPECT_EQ(zcg.Answers(), "") << "zcg asks the terminal nothing";
+}
+
+TEST(Zcg, OpensTheMenuWhereItBelongsShowsAPageAndGivesTheScreenBack) {
+  ZcgUnderTest zcg(Sized(30, 100));
+  WaitForPrompt(zcg);
+  RunCommand(zcg, "echo hello");
+  ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().RowText(7) == "$"; }));
+  zcg.WaitForQuiet();
+  const DisplayCells before = zcg.Terminal().Screen();
+  const TerminalModel::Cursor cursorBefore = zcg.Terminal().CursorNow();
+
+  OpenMenu(zcg);
+  EXPECT_TRUE(vpc::ScreenMatches(zcg.Terminal().ScreenText(), R"(
+    ZCG - Zentrix Coder's Pocket Guide v1.0
+    ZCG Copyright (C) 2026 Zentrix Software.
+    <ALT>+<P> activates ZCG
+    ~
+    $ echo hello
+    hello
+    $
+    ~
+    ~
+                                  ┌─────────────┐
+                                  │  Main Menu  │
+                                  ├─────────────┤
+                                  │ ASCII Chart │
+                                  │ Number Conv │
+                                  │ EGA Colors  │
+                                  │ Quit        │
+                                  └─────────────┘
+    ~
+    ~
+    ~
+    ~
+    ~
+    ~
+                           ZCG - Zentrix Coder's Pocket Guide
+               Made by Zentrix Software - ZCG Copyright (C) 2026 Zentrix.
+  )"));
+  const DisplayCell highlight = zcg.Terminal().Cell(12, 32);
+  EXPECT_EQ(highlight.style.foreground, Colour::Indexed(4)) << "blue on light grey";
+  EXPECT_EQ(highlight.style.background, Colour::Indexed(7));
+  EXPECT_FALSE(zcg.Terminal().CursorNow().visible);
+  EXPECT_EQ(zcg.Terminal().RowText(26), "") << "nothing below the 80 x 25 screen";
+
+  zcg.Type("\r");  // the ASCII chart
+  ASSERT_TRUE(zcg.WaitForText("│0   ☺ ☻ ♥ ♦ ♣ ♠ • ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼│"));
+  zcg.Type("x");
+  ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg); }));
+  ChooseQuit(zcg);
+  EXPECT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().Screen() == before; }));
+  EXPECT_TRUE(SameScreen(before, zcg.Terminal().Screen()));
+  EXPECT_EQ(zcg.Terminal().CursorNow(), cursorBefore);
+  EXPECT_EQ(zcg.Answers(), "");
+}
+
+// What the screen holds before the hot key is what it holds after Quit,
+// cell for cell, whatever the application drew; and the application's own
+// screen goes cleanly when it ends.
+struct Application {
+  const char* label;
+  const char* program;  // needed on this machine, or skipped
+  const char* command;
+  const char* shown;  // on the screen once it has drawn
+  const char* leave;  // keys that end it; empty: it ends by itself
+};
+
+void PrintTo(const Application& app, std::ostream* out) { *out << app.label; }
+
+class QuitOver : public testing::TestWithParam<Application> {};
+
+TEST_P(QuitOver, GivesBackEveryCell) {
+  const Application& app = GetParam();
+  if (*app.program && access(app.program, X_OK) != 0) GTEST_SKIP() << app.program << " is absent";
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  RunCommand(zcg, "seq -f 'line %g of the file' 200 > file.txt");
+  RunCommand(zcg, app.command);
+  ASSERT_TRUE(zcg.WaitForText(app.shown)) << zcg.Terminal().ScreenText();
+  zcg.WaitForQuiet();
+  const DisplayCells before = zcg.Terminal().Screen();
+  const TerminalModel::Cursor cursorBefore = zcg.Terminal().CursorNow();
+
+  OpenMenu(zcg);
+  ChooseQuit(zcg);
+  EXPECT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().Screen() == before; }));
+  EXPECT_TRUE(SameScreen(before, zcg.Terminal().Screen()));
+  EXPECT_EQ(zcg.Terminal().CursorNow(), cursorBefore);
+
+  if (*app.leave == '\0') return;
+  zcg.Type(app.leave);
+  EXPECT_TRUE(zcg.WaitUntil([&] {
+    return zcg.Terminal().Shows(std::string("$ ") + app.command) &&
+           !zcg.Terminal().Shows("line 1 ");
+  })) << zcg.Terminal().ScreenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Applications, QuitOver,
+    testing::Values(Application{"Colours", "",
+                                "printf '\\033[38;5;196mred256 \\033[48;2;10;200;30mrgb\\033[m "
+                                "\\033[4;3;1;35mstyled\\033[m \\xe4\\xb8\\xad\\xe6\\x96\\x87 "
+                                "\\xe2\\x82\\xacuro e\\xcc\\x81 \\033[7mreverse\\033[m\\n'",
+                                "€uro", ""},
+                    Application{"Less", "/usr/bin/less", "less file.txt", "line 24 of the file",
+                                "q"},
+                    Application{"Vim", "/usr/bin/vim", "vim -u NONE -N -i NONE -n file.txt",
+                                "line 24 of the file", "\x1b:q!\r"}),
+    [](const testing::TestParamInfo<Application>& row) { return row.param.label; });
+
+TEST(Zcg, OutputWrittenWhileTheMenuIsUpAppearsAfterQuitAndNotBefore) {
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  RunCommand(zcg, "sleep 0.5; echo LATE");
+  OpenMenu(zcg);
+  EXPECT_FALSE(zcg.WaitForText("LATE", milliseconds(1500))) << "the shell waits, frozen";
+  ChooseQuit(zcg);
+  EXPECT_TRUE(zcg.WaitForText("LATE"));
+}
+
+TEST(Zcg, KeysTypedWhileTheMenuIsUpNeverReachTheApplication) {
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  OpenMenu(zcg);
+  zcg.Type("xyz");
+  zcg.Press([](TerminalModel& t) { t.PressKey(VTERM_KEY_FUNCTION(2)); });
+  zcg.WaitForQuiet();
+  ChooseQuit(zcg);
+  RunCommand(zcg, "echo typed");
+  ASSERT_TRUE(zcg.WaitForText("typed"));
+  EXPECT_EQ(zcg.Terminal().RowText(5), "$ echo typed");
+}
+
+// The application's key modes reach the user's terminal, so that what it
+// sends is what the application asked for.
+struct KeyMode {
+  const char* label;
+  const char* set;  // what the application writes
+  std::function<void(TerminalModel&)> action;
+  const char* received;  // the bytes it reads, in hexadecimal
+};
+
+std::string Unhex(std::string_view hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 3)
+    bytes.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  return bytes;
+}
+
+TEST(Zcg, TheApplicationGetsKeysInTheModesItSet) {
+  const KeyMode modes[] = {
+      {"arrows, plain", "", [](TerminalModel& t) { t.PressKey(VTERM_KEY_UP); }, "1b 5b 41"},
+      {"arrows in cursor-key mode", "\\033[?1h", [](TerminalModel& t) { t.PressKey(VTERM_KEY_UP); },
+       "1b 4f 41"},
+      {"keypad Enter in keypad mode",
+       "\\033=", [](TerminalModel& t) { t.PressKey(VTERM_KEY_KP_ENTER); }, "1b 4f 4d"},
+      {"bracketed paste", "\\033[?2004h", [](TerminalModel& t) { t.Paste("hi"); },
+       "1b 5b 32 30 30 7e 68 69 1b 5b 32 30 31 7e"},
+      {"SGR mouse", "\\033[?1000h\\033[?1006h", [](TerminalModel& t) { t.MouseClick(2, 4); },
+       "1b 5b 3c 30 3b 35 3b 33 4d 1b 5b 3c 30 3b 35 3b 33 6d"},
+      {"focus", "\\033[?1004h", [](TerminalModel& t) { t.Focus(true); }, "1b 5b 49"},
+  };
+  for (const KeyMode& mode : modes) {
+    SCOPED_TRACE(mode.label);
+    ZcgUnderTest zcg;
+    WaitForPrompt(zcg);
+    const std::string expected = Unhex(mode.received);
+    RunCommand(zcg, "stty raw -echo; printf '" + std::string(mode.set) + "'; head -c " +
+                        std::to_string(expected.size()) + " | od -An -tx1 -w64; stty sane");
+    // The modes follow stty, so once the terminal encodes as expected the
+    // application reads raw bytes.
+    ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Encode(mode.action) == expected; }))
+        << "the mode never reached the terminal: "
+        << testing::PrintToString(zcg.Encode(mode.action));
+    zcg.WaitForQuiet(milliseconds(100));
+    zcg.Press(mode.action);
+    EXPECT_TRUE(zcg.WaitForText(mode.received)) << zcg.Terminal().ScreenText();
+  }
+}
+
+TEST(Zcg, QDeactivatesAndTheShellKeepsTheHotKey) {
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  OpenMenu(zcg);
+  zcg.Type("q");
+  ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().RowText(8) == "$"; }))
+      << zcg.Terminal().ScreenText();
+  EXPECT_EQ(zcg.Terminal().RowText(6),
+            "ZCG - Zentrix Coder's Pocket Guide v1.0, Copyright (C) 2026 Zentrix Software.");
+  EXPECT_EQ(zcg.Terminal().RowText(7), "Deactivated");
+  RunCommand(zcg, "cat -v");
+  zcg.Type(kAltP);
+  zcg.Type("\r\x04");
+  EXPECT_TRUE(zcg.WaitForText("^[p"));
+  EXPECT_FALSE(MenuIsUp(zcg));
+  // A copy started now runs: the deactivated one is no longer resident.
+  RunCommand(zcg, ZcgUnderTest::Binary());
+  EXPECT_TRUE(zcg.WaitUntil([&] {
+    return zcg.Terminal().RowText(3) == "<ALT>+<P> activates ZCG" &&
+           zcg.Terminal().RowText(5) == "$";
+  })) << zcg.Terminal().ScreenText();
+}
+
+TEST(Zcg, ASecondCopyIsRefusedWhileTheFirstIsResident) {
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  RunCommand(zcg, ZcgUnderTest::Binary() + "; echo status $?");
+  ASSERT_TRUE(zcg.WaitForText("status 0")) << zcg.Terminal().ScreenText();
+  EXPECT_EQ(zcg.Terminal().RowText(6), "ZCG is already resident");
+  OpenMenu(zcg);
+  ChooseQuit(zcg);
+}
+
+// Every way out gives back what zcg changed: the main screen with its
+// cursor, the settings, and the modes it mirrored.
+struct WayOut {
+  const char* label;
+  std::function<void(ZcgUnderTest&)> leave;
+  int signal;  // 0: a normal end with exit code 0
+};
+
+void PrintTo(const WayOut& way, std::ostream* out) { *out << way.label; }
+
+class WayOutTest : public testing::TestWithParam<WayOut> {};
+
+testing::AssertionResult SameSettings(const termios& want, const termios& got) {
+  if (want.c_iflag != got.c_iflag || want.c_oflag != got.c_oflag || want.c_cflag != got.c_cflag ||
+      want.c_lflag != got.c_lflag ||
+      !std::equal(std::begin(want.c_cc), std::end(want.c_cc), std::begin(got.c_cc)))
+    return testing::AssertionFailure() << "the terminal's settings differ";
+  return testing::AssertionSuccess();
+}
+
+void ExpectGivenBack(ZcgUnderTest& zcg) {
+  TerminalModel& terminal = zcg.Terminal();
+  EXPECT_FALSE(terminal.AltScreen());
+  EXPECT_EQ(terminal.RowText(1), "before zcg");
+  EXPECT_EQ(terminal.CursorNow(), (TerminalModel::Cursor{1, 0, true}));
+  EXPECT_TRUE(SameSettings(zcg.SettingsAtStart(), zcg.Settings()));
+  EXPECT_EQ(zcg.Encode([](TerminalModel& t) { t.Paste("x"); }), "x");
+  EXPECT_EQ(zcg.Encode([](TerminalModel& t) { t.PressKey(VTERM_KEY_UP); }), "\x1b[A");
+  const std::string& output = zcg.Output();
+  const std::string_view last(output.data() + output.rfind("\x1b[?1049h"));
+  EXPECT_NE(last.find("\x1b[?1036;1039r"), std::string_view::npos) << "Alt and Meta as they were";
+  EXPECT_NE(last.find("\x1b[?7h"), std::string_view::npos) << "autowrap back on";
+  // libvterm 0.1.4 reports the mouse whatever the mode, so the mode is read
+  // from the bytes.
+  EXPECT_NE(last.find("\x1b[?1000l"), std::string_view::npos) << "mouse reports off";
+}
+
+TEST_P(WayOutTest, GivesTheTerminalBack) {
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  // Modes for zcg to mirror, and so to undo.
+  RunCommand(zcg, "printf '\\033[?1000h\\033[?1h'");
+  ASSERT_TRUE(zcg.WaitUntil(
+      [&] { return zcg.Encode([](TerminalModel& t) { t.PressKey(VTERM_KEY_UP); }) == "\x1bOA"; }));
+  GetParam().leave(zcg);
+  const std::optional<int> status = zcg.WaitForExit();
+  ASSERT_TRUE(status) << zcg.Terminal().ScreenText();
+  if (GetParam().signal == 0) {
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  } else {
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == GetParam().signal) << *status;
+  }
+  zcg.WaitForQuiet(milliseconds(50));
+  ExpectGivenBack(zcg);
+}
+
+void Killed(ZcgUnderTest& zcg, int signal) { zcg.Signal(signal); }
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, WayOutTest,
+    testing::Values(WayOut{"ShellEnds", [](ZcgUnderTest& zcg) { RunCommand(zcg, "exit"); }, 0},
+                    WayOut{"DeactivatedThenShellEnds",
+                           [](ZcgUnderTest& zcg) {
+                             OpenMenu(zcg);
+                             zcg.Type("q");
+                             ASSERT_TRUE(zcg.WaitForText("Deactivated"));
+                             RunCommand(zcg, "exit");
+                           },
+                           0},
+                    WayOut{"ShellEndsWhileTheMenuIsUp",
+                           [](ZcgUnderTest& zcg) {
+                             RunCommand(zcg, "sleep 0.3; exit");
+                             OpenMenu(zcg);
+                             ChooseQuit(zcg);
+                           },
+                           0},
+                    WayOut{"Terminated", [](ZcgUnderTest& zcg) { Killed(zcg, SIGTERM); }, SIGTERM},
+                    WayOut{"HungUp", [](ZcgUnderTest& zcg) { Killed(zcg, SIGHUP); }, SIGHUP},
+                    WayOut{"Interrupted", [](ZcgUnderTest& zcg) { Killed(zcg, SIGINT); }, SIGINT},
+                    WayOut{"Quit", [](ZcgUnderTest& zcg) { Killed(zcg, SIGQUIT); }, SIGQUIT},
+                    WayOut{"Crashed", [](ZcgUnderTest& zcg) { Killed(zcg, SIGSEGV); }, SIGSEGV},
+                    WayOut{"KilledWhileTheMenuIsUp",
+                           [](ZcgUnderTest& zcg) {
+                             OpenMenu(zcg);
+                             Killed(zcg, SIGTERM);
+                           },
+                           SIGTERM},
+                    WayOut{"StoppedContinuedThenShellEnds",
+                           [](ZcgUnderTest& zcg) {
+                             zcg.Signal(SIGTSTP);
+                             ASSERT_TRUE(zcg.WaitForStop());
+                             zcg.WaitForQuiet(milliseconds(50));
+                             ExpectGivenBack(zcg);
+                             zcg.Signal(SIGCONT);
+                             ASSERT_TRUE(zcg.WaitUntil([&] {
+                               return zcg.Terminal().AltScreen() &&
+                                      zcg.Terminal().RowText(3) == "<ALT>+<P> activates ZCG";
+                             }));
+                             OpenMenu(zcg);
+                             ChooseQuit(zcg);
+                             RunCommand(zcg, "exit");
+                           },
+                           0}),
+    [](const testing::TestParamInfo<WayOut>& row) { return row.param.label; });
+
+TEST(Zcg, RefusesToRunWhereItCannot) {
+  struct Refusal {
+    const char* label;
+    RunOptions options;
+    const char* message;
+  };
+  RunOptions fromNull;
+  fromNull.inputFromNull = true;
+  RunOptions cLocale;
+  cLocale.environment = {{"LC_ALL", "C"}};
+  const Refusal refusals[] = {
+      {"input not a terminal", fromNull, "zcg: standard input and output must be a terminal"},
+      {"C locale", cLocale, "zcg: the locale must use UTF-8"},
+      {"a row short", Sized(24, 80), "zcg: the terminal must be at least 80 columns by 25 rows"},
+      {"a column short", Sized(30, 79), "(it is 79 by 30)"},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.label);
+    ZcgUnderTest zcg(refusal.options);
+    const std::optional<int> status = zcg.WaitForExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+    EXPECT_TRUE(zcg.WaitForText(refusal.message)) << zcg.Terminal().ScreenText();
+    EXPECT_FALSE(zcg.Output().find("\x1b[?1049h") != std::string::npos) << "the terminal untouched";
+  }
+}
+
+TEST(Zcg, ShowsTheScreenAtTheTopLeftAndRepaintsWhatFitsAfterAResize) {
+  ZcgUnderTest zcg(Sized(30, 100));
+  WaitForPrompt(zcg);
+  RunCommand(zcg, "clear; seq -f 'row %g of the hosted screen, as long as it can be' 24");
+  ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().RowText(25) == "$"; }));
+  auto resizeAndLoseThePicture = [&](int rows, int columns) {
+    zcg.Resize(rows, columns);
+    zcg.Terminal().Feed("\x1b[H\x1b[2J");
+  };
+  resizeAndLoseThePicture(20, 60);
+  ASSERT_TRUE(zcg.WaitUntil([&] {
+    return zcg.Terminal().RowText(20) == "row 20 of the hosted screen, as long as it can be";
+  })) << zcg.Terminal().ScreenText();
+  EXPECT_EQ(zcg.Terminal().RowText(1), "row 1 of the hosted screen, as long as it can be");
+
+  resizeAndLoseThePicture(30, 100);
+  ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().RowText(25) == "$"; }));
+  EXPECT_EQ(zcg.Terminal().RowText(24), "row 24 of the hosted screen, as long as it can be");
+  EXPECT_EQ(zcg.Terminal().RowText(26), "");
+  OpenMenu(zcg);
+  ChooseQuit(zcg);
+}
+
+}  // namespace
+}  // namespace zcg::terminal

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "machine/terminal/zcg_under_test.h"
+
+// The main path once more with tmux as the user's terminal.
+namespace zcg::terminal {
+namespace {
+
+using std::chrono::milliseconds;
+
+class Tmux {
+ public:
+  Tmux() : socket_("zcg-test-" + std::to_string(getpid())) {}
+  ~Tmux() { Run("kill-server"); }
+
+  static bool Installed() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+  std::string Run(const std::string& arguments) const {
+    const std::string command = "tmux -u -L " + socket_ + " -f /dev/null " + arguments + " 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+      pclose(pipe);
+    }
+    return output;
+  }
+
+  // The pane's rows as text, 1-based: Row(1) is the top.
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows{""};
+    std::istringstream in(Run("capture-pane -p -t main"));
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    rows.resize(40);
+    return rows;
+  }
+
+  bool WaitUntil(const std::function<bool(const std::vector<std::string>&)>& condition) const {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (condition(Rows())) return true;
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    return false;
+  }
+
+  void Keys(const std::string& keys) const { Run("send-keys -t main " + keys); }
+
+ private:
+  std::string socket_;
+};
+
+std::string Shown(const std::vector<std::string>& rows) {
+  std::string text;
+  for (std::size_t row = 1; row <= 30; ++row) text += rows[row] + "\n";
+  return text;
+}
+
+TEST(ZcgInTmux, BannerMenuPageQuitAndDeactivation) {
+  if (!Tmux::Installed()) GTEST_SKIP() << "tmux is absent";
+  const std::string directory =
+      std::filesystem::temp_directory_path() / ("zcg-tmux-" + std::to_string(getpid()));
+  std::filesystem::create_directories(directory);
+  {
+    std::ofstream shell(directory + "/shell");
+    shell << "#!/bin/sh\nexec /bin/bash --norc --noprofile\n";
+  }
+  std::filesystem::permissions(directory + "/shell", std::filesystem::perms::owner_all);
+  Tmux tmux;
+  tmux.Run("new-session -d -s main -x 100 -y 30 \"env -i PATH=/usr/bin:/bin HOME=" + directory +
+           " LC_ALL=C.UTF-8 TERM=screen SHELL=" + directory +
+           "/shell PS1='$ ' INPUTRC=/dev/null HISTFILE=/dev/null " + ZcgUnderTest::Binary() +
+           "; echo EXIT=\\$?; sleep 60\"");
+
+  ASSERT_TRUE(tmux.WaitUntil([](const auto& rows) {
+    return rows[1] == "ZCG - Zentrix Coder's Pocket Guide v1.0" && rows[5] == "$";
+  })) << Shown(tmux.Rows());
+  tmux.Keys("'echo hello' Enter");
+  ASSERT_TRUE(tmux.WaitUntil([](const auto& rows) { return rows[7] == "$"; }));
+  const std::string before = Shown(tmux.Rows());
+
+  tmux.Keys("M-p");
+  ASSERT_TRUE(tmux.WaitUntil([](const auto& rows) {
+    return rows[11] == std::string(30, ' ') + "│  Main Menu  │";
+  })) << Shown(tmux.Rows());
+  const auto menu = tmux.Rows();
+  EXPECT_EQ(menu[10].substr(30), "┌─────────────┐");
+  EXPECT_EQ(menu[13].substr(30), "│ ASCII Chart │");
+  EXPECT_EQ(menu[17].substr(30), "└─────────────┘");
+  EXPECT_EQ(menu[24].substr(22), " ZCG - Zentrix Coder's Pocket Guide");
+  EXPECT_EQ(menu[25].substr(10, 8), " Made by");
+
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitUntil([](const auto& rows) {
+    return rows[6].find("│0   ☺ ☻ ♥") != std::string::npos;
+  })) << Shown(tmux.Rows());
+  tmux.Keys("x");
+  ASSERT_TRUE(tmux.WaitUntil(
+      [](const auto& rows) { return rows[11].find("Main Menu") != std::string::npos; }));
+  tmux.Keys("Up Enter");
+  EXPECT_TRUE(tmux.WaitUntil([&](const auto& rows) { return Shown(rows) == before; }))
+      << Shown(tmux.Rows());
+
+  tmux.Keys("M-p");
+  ASSERT_TRUE(tmux.WaitUntil(
+      [](const auto& rows) { return rows[11].find("Main Menu") != std::string::npos; }));
+  tmux.Keys("q");
+  EXPECT_TRUE(tmux.WaitUntil([](const auto& rows) {
+    return rows[9] == "Deactivated" && rows[10] == "$";
+  })) << Shown(tmux.Rows());
+  tmux.Keys("exit Enter");
+  EXPECT_TRUE(tmux.WaitUntil([](const auto& rows) { return rows[1] == "EXIT=0"; }))
+      << Shown(tmux.Rows());
+  std::filesystem::remove_all(directory);
+}
+
+}  // namespace
+}  // namespace zcg::terminal
