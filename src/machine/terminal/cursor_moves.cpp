@@ -14,7 +14,10 @@ std::string Csi(int count, char command) {
 std::string Absolute(Position to) {
   if (to.row == 0 && to.column == 0) return "\x1b[H";
   std::string out = "\x1b[" + std::to_string(to.row + 1);
-  if (to.column > 0) out += ";" + std::to_string(to.column + 1);
+  if (to.column > 0) {
+    out += ';';
+    out += std::to_string(to.column + 1);
+  }
   return out + "H";
 }
 
@@ -36,7 +39,8 @@ std::string Vertical(int fromRow, int toRow) {
 std::string Horizontal(int fromColumn, int toColumn) {
   const int right = toColumn - fromColumn;
   if (right == 0) return {};
-  const std::string fromLeft = toColumn == 0 ? "\r" : "\r" + Csi(toColumn, 'C');
+  std::string fromLeft = "\r";
+  if (toColumn > 0) fromLeft += Csi(toColumn, 'C');
   const std::string column = "\x1b[" + std::to_string(toColumn + 1) + "G";
   if (right > 0) return Shortest({Csi(right, 'C'), fromLeft, column});
   const std::string back = -right <= kMostRepeats
@@ -50,7 +54,8 @@ std::string Horizontal(int fromColumn, int toColumn) {
 std::string CursorMove(std::optional<Position> from, Position to) {
   if (!from) return Absolute(to);
   if (*from == to) return {};
-  const std::string relative = Vertical(from->row, to.row) + Horizontal(from->column, to.column);
+  std::string relative = Vertical(from->row, to.row);
+  relative += Horizontal(from->column, to.column);
   const std::string absolute = Absolute(to);
   return relative.size() <= absolute.size() ? relative : absolute;
 }

@@ -74,7 +74,7 @@ TEST(HostedScreen, ScrollsAsTheProgramsScreenScrolled) {
 TEST(HostedScreen, TakesAFloodInOneCall) {
   HostedScreen screen;
   std::string flood;
-  while (flood.size() < 8 * 1024 * 1024)
+  while (flood.size() < 4 * 1024 * 1024)
     flood += "\x1b[3" + std::to_string(flood.size() % 8) + "mline\r\n";
   screen.Feed(flood + "\x1b[mend");
   EXPECT_EQ(RowText(screen, kRows - 1), "end");

@@ -22,7 +22,7 @@ std::string FileNameOf(const std::string& dosPath) {
   std::string name = backslash == std::string::npos ? dosPath : dosPath.substr(backslash + 1);
   for (char& c : name)
     if (c == '/' || c == '\0') c = '_';
-  if (name.empty() || name == "." || name == "..") name = "_";
+  if (name.empty() || name == "." || name == "..") name.assign(1, '_');
   return name;
 }
 
@@ -55,7 +55,9 @@ bool LinuxDos::MakeDirectory() {
 
 std::optional<FileHandle> LinuxDos::CreateHiddenFile(const std::string& path) {
   if (!MakeDirectory()) return std::nullopt;
-  const std::string hostPath = directory_ + "/" + FileNameOf(path);
+  std::string hostPath = directory_;
+  hostPath += '/';
+  hostPath += FileNameOf(path);
   const int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::nullopt;
   files_[path] = hostPath;
