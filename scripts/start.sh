@@ -7,4 +7,4 @@ scripts/install-deps.sh
 dir=build-release
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZCG_TESTS=OFF >/dev/null
 ninja -C "$dir" zcg >/dev/null
-exec "$dir/zcg"
+exec "$dir/src/machine/terminal/zcg"

@@ -171,6 +171,7 @@ void ZcgUnderTest::Pump(milliseconds wait) {
     if (n <= 0) break;
     output_.append(buffer, static_cast<std::size_t>(n));
     model_.Feed({buffer, static_cast<std::size_t>(n)});
+    lastOutputAt_ = std::chrono::steady_clock::now();
   }
   answers_ += model_.TakeOutput();
   ReadReports();

@@ -72,6 +72,8 @@ class ZcgUnderTest {
   const std::string& Output() const { return output_; }
   // What the terminal sent back unasked: answers to queries.
   const std::string& Answers() const { return answers_; }
+  // When the last of the output was read.
+  std::chrono::steady_clock::time_point LastOutputAt() const { return lastOutputAt_; }
 
  private:
   void Pump(std::chrono::milliseconds wait);
@@ -89,6 +91,7 @@ class ZcgUnderTest {
   std::string output_;
   std::string answers_;
   std::string reportBuffer_;
+  std::chrono::steady_clock::time_point lastOutputAt_{};
 };
 
 }  // namespace zcg::terminal
