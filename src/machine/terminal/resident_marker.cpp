@@ -16,7 +16,9 @@ namespace {
 constexpr std::size_t kLongestName = sizeof(sockaddr_un::sun_path) - 1;
 
 // An abstract name: a NUL, then the name, not terminated.
-socklen_t AbstractAddress(const std::string& name, sockaddr_un& address) {
+socklen_t AbstractAddress(const std::string& marker, sockaddr_un& address) {
+  std::string name = "zcg:";
+  name += marker;
   address = {};
   address.sun_family = AF_UNIX;
   const std::size_t length = std::min(name.size(), kLongestName);
@@ -24,11 +26,12 @@ socklen_t AbstractAddress(const std::string& name, sockaddr_un& address) {
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
 }
 
-std::string RandomName() {
+std::string RandomMarker() {
   unsigned char random[12];
   if (getrandom(random, sizeof random, 0) != sizeof random)
-    throw std::system_error(errno, std::generic_category(), "drawing a marker name");
-  std::string name = "zcg-" + std::to_string(getpid()) + "-";
+    throw std::system_error(errno, std::generic_category(), "drawing a marker");
+  std::string name = std::to_string(getpid());
+  name += ':';
   for (const unsigned char byte : random) {
     char hex[3];
     std::snprintf(hex, sizeof hex, "%02x", byte);
@@ -54,17 +57,17 @@ bool CopyAnswers(const char* marker) {
 ResidentMarker::~ResidentMarker() { Lower(); }
 
 std::string ResidentMarker::Raise() {
-  const std::string name = RandomName();
+  const std::string marker = RandomMarker();
   fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "creating the marker");
   sockaddr_un address;
-  const socklen_t length = AbstractAddress(name, address);
+  const socklen_t length = AbstractAddress(marker, address);
   if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(fd_, 8) != 0) {
     const int error = errno;
     Lower();
     throw std::system_error(error, std::generic_category(), "raising the marker");
   }
-  return name;
+  return marker;
 }
 
 void ResidentMarker::Lower() {

@@ -2,13 +2,15 @@
 #include <string>
 
 // The mark of a copy that is resident, for copies started inside its shell
-// to find. The copy listens on a Linux abstract-namespace socket with a
-// random name, and the shell's environment carries the name. The socket
-// goes with the copy's deactivation or its death, so a copy started after
-// either finds nobody answering and runs.
+// to find. The shell's environment carries the copy's pid and a random token
+// ("4711:9f3c..."), and the copy listens on a Linux abstract-namespace
+// socket named after both. The socket goes with the copy's deactivation or
+// its death, so a copy started after either finds nobody answering and
+// runs; a pid alone would still name a deactivated copy, or another
+// process once it is reused.
 namespace zcg::terminal {
 
-inline constexpr char kResidentVariable[] = "ZCG_RESIDENT";
+inline constexpr char kResidentVariable[] = "ZCG_PID";
 
 // Whether the copy named by `marker` (the variable's value; may be null)
 // still answers.

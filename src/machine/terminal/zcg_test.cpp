@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <fstream>
+
 #include "machine/terminal/zcg_under_test.h"
 #include "machine/virtual/test_support.h"
 
@@ -284,6 +286,31 @@ TEST(Zcg, TheApplicationGetsKeysInTheModesItSet) {
     zcg.Press(mode.action);
     EXPECT_TRUE(zcg.WaitForText(mode.received)) << zcg.Terminal().ScreenText();
   }
+}
+
+// A paste far larger than the pseudo-terminal holds, with Alt+P and other
+// sequences inside, reaches the application byte for byte.
+TEST(Zcg, ALargePasteArrivesIntact) {
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  std::string data;
+  for (int i = 0; data.size() < 200000; ++i)
+    data += "line " + std::to_string(i) + " \x1bp \x1b[A \xc3\xa4\r";
+  const std::string pasted = "\x1b[200~" + data + "\x1b[201~";
+  {
+    std::ofstream expected(zcg.Directory() + "/expected.txt", std::ios::binary);
+    expected << pasted;
+  }
+  RunCommand(zcg, "printf '\\033[?2004h'; stty raw -echo; head -c " +
+                      std::to_string(pasted.size()) +
+                      " > pasted.txt; stty sane; cmp pasted.txt expected.txt && echo SAME");
+  ASSERT_TRUE(zcg.WaitUntil([&] {
+    return zcg.Encode([](TerminalModel& t) { t.Paste("x"); }).rfind("\x1b[200~", 0) == 0;
+  }));
+  zcg.WaitForQuiet(milliseconds(100));
+  zcg.Press([&](TerminalModel& t) { t.Paste(data); });
+  EXPECT_TRUE(zcg.WaitForText("SAME")) << zcg.Terminal().ScreenText();
+  EXPECT_FALSE(MenuIsUp(zcg));
 }
 
 TEST(Zcg, QDeactivatesAndTheShellKeepsTheHotKey) {

@@ -149,7 +149,20 @@ ZcgUnderTest::~ZcgUnderTest() {
   std::filesystem::remove_all(directory_, ignored);
 }
 
-void ZcgUnderTest::Type(std::string_view bytes) { WriteAll(master_, bytes); }
+// Reads while it writes, so that zcg, which may be writing too, never waits
+// on a full terminal while this waits on it.
+void ZcgUnderTest::Type(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      Pump(milliseconds(1));
+    } else if (n < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
 
 std::string ZcgUnderTest::Encode(const std::function<void(TerminalModel&)>& action) {
   Pump(milliseconds(0));
