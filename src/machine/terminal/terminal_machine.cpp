@@ -201,58 +201,83 @@ ApplicationRun TerminalMachine::Relay(ServiceHooks* hooks) {
   PaintAsleep();
   nextTick_.reset();
   for (;;) {
-    const std::optional<Clock::time_point> deadline = RelayDeadline(hooks);
-    const bool terminalWaits = !shell_->Backlogged();
-    pollfd fds[] = {
-        {terminal_.InputFd(), static_cast<short>(terminalWaits ? POLLIN : 0), 0},
-        {shell_->Fd(), static_cast<short>(POLLIN | (shell_->Sending() ? POLLOUT : 0)), 0},
-        {signals_.Fd(), POLLIN, 0},
-        {marker_.Fd(), POLLIN, 0}};
-    if (poll(fds, 4, MillisecondsUntil(deadline)) < 0 && errno != EINTR) TerminalGone();
-    HandleSignals();
-    bool ended = shell_->Process().Ended();
-    if (fds[1].revents & POLLOUT) shell_->Flush();
-    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-      const ShellLink::Output output = shell_->ReadInto(hosted_);
-      dirty_ = dirty_ || output != ShellLink::Output::kNone;
-      ended = ended || output == ShellLink::Output::kEnded;
-      if (output == ShellLink::Output::kSome) GiveSizeBack();
-    }
-    if (Due(sizeBackAt_)) GiveSizeBack();
-    if (fds[3].revents != 0) marker_.DropCallers();
-    std::vector<ScannedInput> pieces;
-    if (fds[0].revents != 0) {
-      char bytes[kTerminalReadBytes];
-      const ssize_t n = read(terminal_.InputFd(), bytes, sizeof bytes);
-      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) TerminalGone();
-      const std::string_view input(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
-      if (hooks) {
-        scanner_.Feed(input, pieces);
-        holdDeadline_ = Clock::now() + kEscapeDelay;
-      } else {
-        shell_->Send(input);
-      }
-    } else if (hooks && scanner_.Holding() && Due(holdDeadline_)) {
-      scanner_.Timeout(pieces);
-    }
-    bool woken = PassOn(pieces, hooks);
-    if (hooks && Due(nextTick_)) {
-      nextTick_ = *nextTick_ + kTimerTick;
-      hooks->OnTimerTick();
-      woken = woken || hooks->WakeNow();
-    }
-    if (woken) {
+    if (shell_->Process().Ended()) return ShellEnded();
+    const RelayEvents events = WaitWhileAsleep(hooks);
+    const bool ended = TakeShellOutput(events);
+    if (events.marker) marker_.DropCallers();
+    std::vector<ScannedInput> pieces = TakeTerminalInput(events, hooks);
+    if (PassOn(pieces, hooks) || TimerWakes(hooks)) {
       Wake();
       return ApplicationRun::kWoken;
     }
-    if (ended) {
-      while (shell_->ReadInto(hosted_) == ShellLink::Output::kSome) {
-      }
-      PaintAsleep();
-      return ApplicationRun::kEnded;
-    }
+    if (ended) return ShellEnded();
     if (dirty_ && Clock::now() >= lastPaint_ + kFrameInterval) PaintAsleep();
   }
+}
+
+// Blocks until the terminal, the shell, a signal or a deadline (a frame,
+// the escape delay, the shell's size, the timer) has something.
+TerminalMachine::RelayEvents TerminalMachine::WaitWhileAsleep(ServiceHooks* hooks) {
+  const std::optional<Clock::time_point> deadline = RelayDeadline(hooks);
+  const bool terminalWaits = !shell_->Backlogged();
+  pollfd fds[] = {{terminal_.InputFd(), static_cast<short>(terminalWaits ? POLLIN : 0), 0},
+                  {shell_->Fd(), static_cast<short>(POLLIN | (shell_->Sending() ? POLLOUT : 0)), 0},
+                  {signals_.Fd(), POLLIN, 0},
+                  {marker_.Fd(), POLLIN, 0}};
+  if (poll(fds, 4, MillisecondsUntil(deadline)) < 0 && errno != EINTR) TerminalGone();
+  HandleSignals();
+  return {fds[0].revents != 0, (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0,
+          (fds[1].revents & POLLOUT) != 0, fds[3].revents != 0};
+}
+
+// True when the shell has ended.
+bool TerminalMachine::TakeShellOutput(const RelayEvents& events) {
+  bool ended = shell_->Process().Ended();
+  if (events.shellWritable) shell_->Flush();
+  if (events.shellReadable) {
+    const ShellLink::Output output = shell_->ReadInto(hosted_);
+    dirty_ = dirty_ || output != ShellLink::Output::kNone;
+    ended = ended || output == ShellLink::Output::kEnded;
+    if (output == ShellLink::Output::kSome) GiveSizeBack();
+  }
+  if (Due(sizeBackAt_)) GiveSizeBack();
+  return ended;
+}
+
+// With hooks, input goes through the hot-key scanner; without, straight on.
+std::vector<ScannedInput> TerminalMachine::TakeTerminalInput(const RelayEvents& events,
+                                                             ServiceHooks* hooks) {
+  std::vector<ScannedInput> pieces;
+  if (events.terminal) {
+    char bytes[kTerminalReadBytes];
+    const ssize_t n = read(terminal_.InputFd(), bytes, sizeof bytes);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) TerminalGone();
+    const std::string_view input(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (!hooks) {
+      shell_->Send(input);
+      return pieces;
+    }
+    scanner_.Feed(input, pieces);
+    holdDeadline_ = Clock::now() + kEscapeDelay;
+  } else if (hooks && scanner_.Holding() && Due(holdDeadline_)) {
+    scanner_.Timeout(pieces);
+  }
+  return pieces;
+}
+
+bool TerminalMachine::TimerWakes(ServiceHooks* hooks) {
+  if (!hooks || !Due(nextTick_)) return false;
+  nextTick_ = *nextTick_ + kTimerTick;
+  hooks->OnTimerTick();
+  return hooks->WakeNow();
+}
+
+// What the shell wrote last is shown before the end.
+ApplicationRun TerminalMachine::ShellEnded() {
+  while (shell_->ReadInto(hosted_) == ShellLink::Output::kSome) {
+  }
+  PaintAsleep();
+  return ApplicationRun::kEnded;
 }
 
 std::optional<Clock::time_point> TerminalMachine::RelayDeadline(ServiceHooks* hooks) {

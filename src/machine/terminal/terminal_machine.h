@@ -84,7 +84,18 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   void StayInert() override;
 
  private:
+  struct RelayEvents {
+    bool terminal = false;
+    bool shellReadable = false;
+    bool shellWritable = false;
+    bool marker = false;
+  };
   ApplicationRun Relay(ServiceHooks* hooks);
+  RelayEvents WaitWhileAsleep(ServiceHooks* hooks);
+  bool TakeShellOutput(const RelayEvents& events);
+  std::vector<ScannedInput> TakeTerminalInput(const RelayEvents& events, ServiceHooks* hooks);
+  bool TimerWakes(ServiceHooks* hooks);
+  ApplicationRun ShellEnded();
   bool PassOn(std::vector<ScannedInput>& pieces, ServiceHooks* hooks);
   std::optional<Clock::time_point> RelayDeadline(ServiceHooks* hooks);
   void GiveSizeBack();
