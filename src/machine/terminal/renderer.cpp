@@ -121,7 +121,13 @@ int Renderer::EraseRun(std::string& out, const Frame& wanted, int row, int colum
   }
   MoveTo(out, wanted, {row, column});
   SetPen(out, style);
-  out += "\x1b[" + (count == 1 ? std::string() : std::to_string(count)) + "X";
+  // To the end of the screen's row in the default colours, EL (8.3.41) does
+  // the same: nothing lies to the right of the 80 columns.
+  if (column + count == kColumns && style == CellStyle{}) {
+    out += "\x1b[K";
+  } else {
+    out += "\x1b[" + (count == 1 ? std::string() : std::to_string(count)) + "X";
+  }
   return count;
 }
 

@@ -336,6 +336,28 @@ TEST(Zcg, QDeactivatesAndTheShellKeepsTheHotKey) {
   })) << zcg.Terminal().ScreenText();
 }
 
+TEST(Zcg, TheFarewellScrollsAPromptOnTheLastRowAndKeepsTheScreenAbove) {
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  RunCommand(zcg,
+             "clear; for i in $(seq 40); do printf '\\033[38;5;%dmline %d\\033[m\\n' $((i + 100)) "
+             "$i; done");
+  ASSERT_TRUE(zcg.WaitUntil([&] {
+    return zcg.Terminal().RowText(24) == "line 40" && zcg.Terminal().RowText(25) == "$";
+  }));
+  OpenMenu(zcg);
+  zcg.Type("q");
+  ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().RowText(24) == "Deactivated"; }));
+  EXPECT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().RowText(25) == "$"; }))
+      << zcg.Terminal().ScreenText();
+  EXPECT_EQ(zcg.Terminal().RowText(22), "$");
+  EXPECT_EQ(zcg.Terminal().RowText(21), "line 40");
+  EXPECT_EQ(zcg.Terminal().RowText(1), "line 20");
+  EXPECT_EQ(zcg.Terminal().Cell(20, 0).style.foreground, Colour::Indexed(140))
+      << "the rows that moved up keep their colours";
+  EXPECT_EQ(zcg.Terminal().Cell(0, 0).style.foreground, Colour::Indexed(120));
+}
+
 TEST(Zcg, ASecondCopyIsRefusedWhileTheFirstIsResident) {
   ZcgUnderTest zcg;
   WaitForPrompt(zcg);
