@@ -18,9 +18,8 @@ inline constexpr std::uint8_t kStandIn = '?';
 inline constexpr std::uint8_t kEmpty = 0x00;
 
 // A cell nothing was ever written to (or that was erased) reads as 0x00, a
-// blank on the adapter, which the program itself never writes as one: so
-// the blanks it draws in light grey on black are never mistaken for the
-// terminal's own empty cells, whose colours are the terminal's defaults.
+// blank on the adapter, so that the cell memory keeps it apart from a
+// blank the application wrote, as the hosted screen does.
 // The right half of a wide character reads as a blank; combining marks are
 // dropped; a base character code page 437 lacks becomes the stand-in.
 DosCell DosCellOf(const DisplayCell& cell);
