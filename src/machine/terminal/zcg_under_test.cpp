@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace zcg::terminal {
@@ -77,6 +78,9 @@ std::vector<std::pair<std::string, std::string>> Environment(const std::string& 
   }
   setpgid(zcg, zcg);
   tcsetpgrp(STDIN_FILENO, zcg);
+  // As the terminal's session leader this process gets the hang-up when the
+  // test closes the terminal; it stays to report how zcg took it.
+  signal(SIGHUP, SIG_IGN);
   WriteAll(reports, "pid " + std::to_string(zcg) + "\n");
   for (;;) {
     int status = 0;
@@ -261,6 +265,71 @@ termios ZcgUnderTest::Settings() const {
   termios settings{};
   tcgetattr(master_, &settings);
   return settings;
+}
+
+void ZcgUnderTest::HangUp() {
+  close(master_);
+  master_ = -1;
+}
+
+std::vector<ProcessStamp> ZcgUnderTest::Descendants() const {
+  std::vector<ProcessStamp> all;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (const auto process = StampOf(std::stoi(name))) all.push_back(*process);
+  }
+  std::vector<ProcessStamp> found;
+  std::vector<pid_t> parents = {pid_};
+  while (!parents.empty()) {
+    const pid_t parent = parents.back();
+    parents.pop_back();
+    for (const ProcessStamp& process : all) {
+      if (process.parent != parent) continue;
+      found.push_back(process);
+      parents.push_back(process.pid);
+    }
+  }
+  return found;
+}
+
+std::optional<ProcessStamp> ZcgUnderTest::Shell() const {
+  for (const ProcessStamp& process : Descendants())
+    if (process.parent == pid_) return process;
+  return std::nullopt;
+}
+
+// /proc/<pid>/stat: "pid (name) state ppid ..." with the name possibly
+// holding blanks and parentheses, so the fields are counted from its end.
+std::optional<ProcessStamp> StampOf(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(file, line)) return std::nullopt;
+  const auto nameStart = line.find('(');
+  const auto nameEnd = line.rfind(')');
+  if (nameStart == std::string::npos || nameEnd == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(nameEnd + 1));
+  ProcessStamp stamp;
+  stamp.pid = pid;
+  stamp.name = line.substr(nameStart + 1, nameEnd - nameStart - 1);
+  std::string skip;
+  long long utime = 0;
+  long long stime = 0;
+  fields >> stamp.state >> stamp.parent;
+  for (int field = 5; field <= 13; ++field) fields >> skip;
+  fields >> utime >> stime;
+  for (int field = 16; field <= 21; ++field) fields >> skip;
+  fields >> stamp.started;
+  if (!fields) return std::nullopt;
+  const long ticks = sysconf(_SC_CLK_TCK);
+  stamp.cpu = milliseconds((utime + stime) * 1000 / ticks);
+  return stamp;
+}
+
+bool Gone(const ProcessStamp& process) {
+  const std::optional<ProcessStamp> now = StampOf(process.pid);
+  return !now || now->started != process.started || now->state == 'Z' || now->state == 'X';
 }
 
 }  // namespace zcg::terminal

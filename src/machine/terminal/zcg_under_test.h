@@ -32,6 +32,20 @@ struct RunOptions {
   std::string program;                                           // the zcg binary unless given
 };
 
+// A process as /proc shows it. Its start time tells it from a later process
+// given the same pid.
+struct ProcessStamp {
+  pid_t pid = -1;
+  pid_t parent = -1;
+  std::string name;
+  char state = '?';
+  unsigned long long started = 0;
+  std::chrono::milliseconds cpu{0};  // user and system time so far
+};
+std::optional<ProcessStamp> StampOf(pid_t pid);
+// Whether it has ended (a zombie has) or was never there.
+bool Gone(const ProcessStamp& process);
+
 class ZcgUnderTest {
  public:
   explicit ZcgUnderTest(RunOptions options = {});
@@ -65,6 +79,11 @@ class ZcgUnderTest {
   bool WaitForStop(std::chrono::milliseconds limit = kPatience);
 
   void Signal(int signal) const;
+  // Closes the test's side of the terminal, as a user closes the window.
+  void HangUp();
+  // What runs below zcg: the hosted shell and what it started, now.
+  std::vector<ProcessStamp> Descendants() const;
+  std::optional<ProcessStamp> Shell() const;
   void Resize(int rows, int columns);
   termios Settings() const;
   const termios& SettingsAtStart() const { return startSettings_; }
