@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <vterm.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "machine/terminal/zcg_steps.h"
+
+// Faults from outside, through a pseudo-terminal: signals, the shell's
+// death, resizes, floods, a large paste and a terminal that hangs up. zcg
+// either carries on or ends cleanly, and loses nothing of the user's.
+namespace zcg::terminal {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::string_view kChartRow = "│0   ☺ ☻ ♥ ♦ ♣ ♠ • ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼│";
+
+// The run's directory is HOME, TMPDIR and the working directory in one:
+// where a swap file would go.
+std::set<std::string> Entries(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.insert(entry.path().filename());
+  return names;
+}
+
+const std::set<std::string> kOnlyTheShellScript = {"shell"};
+
+testing::AssertionResult AllGone(const std::vector<ProcessStamp>& processes) {
+  std::string left;
+  for (const ProcessStamp& process : processes)
+    if (!Gone(process)) left += " " + process.name + " (" + std::to_string(process.pid) + ")";
+  if (left.empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "still running:" << left;
+}
+
+// So that a failing test leaves nothing running.
+void KillLeftovers(const std::vector<ProcessStamp>& processes) {
+  for (const ProcessStamp& process : processes)
+    if (!Gone(process)) kill(process.pid, SIGKILL);
+}
+
+// A job of the shell's that only the shell's end ends.
+void StartBackgroundJob(ZcgUnderTest& zcg) {
+  RunCommand(zcg, "sleep 1000 & echo started-$((6*7))");
+  ASSERT_TRUE(zcg.WaitForText("started-42")) << zcg.Terminal().ScreenText();
+}
+
+// --- Ending signals ---
+
+struct EndingSignal {
+  const char* label;
+  int signal;
+  bool awake;  // the menu up, else asleep at the prompt
+};
+
+void EndBy(const EndingSignal& row) {
+  ZcgUnderTest zcg;
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+  ASSERT_NO_FATAL_FAILURE(SetModesToUndo(zcg));
+  ASSERT_NO_FATAL_FAILURE(StartBackgroundJob(zcg));
+  if (row.awake) {
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+  }
+  const std::vector<ProcessStamp> below = zcg.Descendants();
+  ASSERT_GE(below.size(), 2u) << "the shell and its job";
+  EXPECT_EQ(Entries(zcg.Directory()), kOnlyTheShellScript) << "the program's state is in memory";
+
+  zcg.Signal(row.signal);
+  const std::optional<int> status = zcg.WaitForExit();
+  ASSERT_TRUE(status) << zcg.Terminal().ScreenText();
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == row.signal) << *status;
+  zcg.WaitForQuiet(milliseconds(50));
+  ExpectGivenBack(zcg);
+  EXPECT_TRUE(zcg.WaitUntil([&] { return bool(AllGone(below)); })) << AllGone(below);
+  KillLeftovers(below);
+  EXPECT_EQ(Entries(zcg.Directory()), kOnlyTheShellScript) << "nothing left behind";
+}
+
+TEST(Faults, AnEndingSignalGivesEverythingBack) {
+  const EndingSignal rows[] = {
+      {"SIGTERM asleep", SIGTERM, false}, {"SIGTERM awake", SIGTERM, true},
+      {"SIGHUP asleep", SIGHUP, false},   {"SIGHUP awake", SIGHUP, true},
+      {"SIGINT asleep", SIGINT, false},   {"SIGINT awake", SIGINT, true},
+  };
+  for (const EndingSignal& row : rows) {
+    SCOPED_TRACE(row.label);
+    EndBy(row);
+  }
+}
+
+// --- The shell killed ---
+
+// Asleep, the shell's end is zcg's at once; awake, the program carries on
+// until the user leaves it, and the sleep that follows ends zcg.
+void KillTheShell(bool awake) {
+  ZcgUnderTest zcg;
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+  ASSERT_NO_FATAL_FAILURE(SetModesToUndo(zcg));
+  if (awake) {
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+  }
+  const std::optional<ProcessStamp> shell = zcg.Shell();
+  ASSERT_TRUE(shell);
+  kill(shell->pid, SIGKILL);
+  if (awake) {
+    ASSERT_TRUE(zcg.WaitUntil([&] { return Gone(*shell); }));
+    zcg.Type("\r");
+    ASSERT_TRUE(zcg.WaitForText(kChartRow)) << zcg.Terminal().ScreenText();
+    zcg.Type("x");
+    ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }));
+    ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+  }
+  const std::optional<int> status = zcg.WaitForExit();
+  ASSERT_TRUE(status) << zcg.Terminal().ScreenText();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  zcg.WaitForQuiet(milliseconds(50));
+  ExpectGivenBack(zcg);
+}
+
+TEST(Faults, TheShellKilledEndsZcgCleanly) {
+  for (const bool awake : {false, true}) {
+    SCOPED_TRACE(awake ? "awake" : "asleep");
+    KillTheShell(awake);
+  }
+}
+
+// --- A resize storm ---
+
+TEST(Faults, AResizeStormWhileAPageIsUpLeavesZcgRunning) {
+  ZcgUnderTest zcg;
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+  RunCommand(zcg, "echo before-$((6*7))");
+  ASSERT_TRUE(zcg.WaitForText("before-42"));
+  zcg.WaitForQuiet();
+  const DisplayCells before = zcg.Terminal().Screen();
+  const TerminalModel::Cursor cursorBefore = zcg.Terminal().CursorNow();
+  ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+  zcg.Type("\r");
+  ASSERT_TRUE(zcg.WaitForText(kChartRow));
+
+  // Each size differs from the one before it, or the kernel would not tell.
+  const std::pair<int, int> sizes[] = {{24, 80},  {25, 79}, {30, 100}, {1, 1},   {10, 40},
+                                       {60, 200}, {25, 81}, {26, 80},  {5, 300}, {25, 80}};
+  for (int round = 0; round < 10; ++round)
+    for (const auto& [rows, columns] : sizes) zcg.Resize(rows, columns);
+  zcg.Resize(30, 90);
+  zcg.Resize(25, 80);
+  zcg.Terminal().Feed("\x1b[H\x1b[2J");  // what the storm left is lost to a repaint
+  ASSERT_TRUE(zcg.WaitForText(kChartRow)) << zcg.Terminal().ScreenText();
+
+  zcg.Type("x");
+  ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }));
+  ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+  EXPECT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().Screen() == before; }));
+  EXPECT_TRUE(SameScreen(before, zcg.Terminal().Screen()));
+  EXPECT_EQ(zcg.Terminal().CursorNow(), cursorBefore);
+  RunCommand(zcg, "echo after-$((6*7))");
+  EXPECT_TRUE(zcg.WaitForText("after-42")) << zcg.Terminal().ScreenText();
+}
+
+// --- A flood of output ---
+
+// The line number of a row that `yes | cat -n` wrote, if it is one.
+std::optional<long> FloodLine(const std::string& row) {
+  std::istringstream fields(row);
+  long number = 0;
+  std::string word;
+  if (!(fields >> number >> word) || word != "y" || !(fields >> std::ws).eof()) return std::nullopt;
+  return number;
+}
+
+long LastFloodLine(TerminalModel& terminal) {
+  long last = 0;
+  for (int row = 1; row <= kRows; ++row)
+    last = std::max(last, FloodLine(terminal.RowText(row)).value_or(0));
+  return last;
+}
+
+// The row where Ctrl+C stopped the flood. The echo lands where the cursor
+// stood, which may be the start of a line already written, when the flush
+// that comes with the interrupt cut a line's CR from its LF.
+bool Interrupted(const std::string& row) { return row.find("^C") != std::string::npos; }
+
+// After the flood was stopped and a marker echoed, the screen is the
+// shell's current one: unbroken lines of the flood, the interrupted line,
+// the command and its output.
+testing::AssertionResult FloodThenMarker(TerminalModel& terminal) {
+  if (terminal.RowText(23) != "$ echo marker-$((6*7))" || terminal.RowText(24) != "marker-42" ||
+      terminal.RowText(25) != "$")
+    return testing::AssertionFailure() << "no marker below the flood";
+  const std::string interrupted = terminal.RowText(22);
+  if (!Interrupted(interrupted))
+    return testing::AssertionFailure() << "row 22 is not the interrupted line: " << interrupted;
+  for (int row = 1; row < 22; ++row) {
+    const std::optional<long> line = FloodLine(terminal.RowText(row));
+    const std::optional<long> next = FloodLine(terminal.RowText(row + 1));
+    if (!line) return testing::AssertionFailure() << "row " << row << " is not the flood's";
+    if (row + 1 < 22 && next != *line + 1)
+      return testing::AssertionFailure() << "the flood breaks after row " << row;
+  }
+  return testing::AssertionSuccess();
+}
+
+struct Flood {
+  const char* label;
+  bool menuFirst;  // the menu up before the flood begins, else Alt+P during it
+};
+
+void HotKeyOverAFlood(const Flood& row) {
+  ZcgUnderTest zcg;
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+  if (row.menuFirst) {
+    RunCommand(zcg, "until [ -e go ]; do sleep 0.01; done; yes | cat -n");
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+    std::ofstream(zcg.Directory() + "/go").put('\n');
+    ASSERT_TRUE(zcg.WaitUntil([&] {
+      for (const ProcessStamp& process : zcg.Descendants())
+        if (process.name == "yes") return true;
+      return false;
+    }));
+  } else {
+    RunCommand(zcg, "yes | cat -n");
+    ASSERT_TRUE(zcg.WaitUntil([&] { return LastFloodLine(zcg.Terminal()) > 1000; }));
+    zcg.Type(kAltP);
+    ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }))
+        << zcg.Terminal().ScreenText();
+  }
+  zcg.WaitForQuiet(milliseconds(100));
+  const DisplayCells menu = zcg.Terminal().Screen();
+  const long lastBeforeQuit = LastFloodLine(zcg.Terminal());
+  zcg.WaitForQuiet();
+  EXPECT_TRUE(SameScreen(menu, zcg.Terminal().Screen())) << "the flood waits while the menu is up";
+
+  zcg.Press([](TerminalModel& t) { t.PressKey(VTERM_KEY_UP); });
+  zcg.Type("\r");
+  ASSERT_TRUE(zcg.WaitUntil([&] {
+    return !MenuIsUp(zcg.Terminal()) && LastFloodLine(zcg.Terminal()) > lastBeforeQuit + 1000;
+  })) << "the flood goes on after Quit";
+  zcg.Type("\x03");
+  ASSERT_TRUE(zcg.WaitUntil([&] {
+    return zcg.Terminal().RowText(25) == "$" && Interrupted(zcg.Terminal().RowText(24));
+  })) << zcg.Terminal().ScreenText();
+  zcg.WaitForQuiet(milliseconds(100));
+  RunCommand(zcg, "echo marker-$((6*7))");
+  EXPECT_TRUE(zcg.WaitUntil([&] { return bool(FloodThenMarker(zcg.Terminal())); }));
+  EXPECT_TRUE(FloodThenMarker(zcg.Terminal())) << zcg.Terminal().ScreenText();
+  EXPECT_FALSE(MenuIsUp(zcg.Terminal()));
+}
+
+TEST(Faults, TheHotKeyWakesPromptlyOverAFloodAndQuitLosesNothing) {
+  const Flood rows[] = {{"Alt+P during the flood", false},
+                        {"the flood begins under the menu", true}};
+  for (const Flood& row : rows) {
+    SCOPED_TRACE(row.label);
+    HotKeyOverAFlood(row);
+  }
+}
+
+// --- A large paste ---
+
+// Printable bytes, lines and tabs: nothing the hot-key scanner could take,
+// and nothing a line discipline in raw mode acts on.
+std::string RandomText(std::size_t size) {
+  std::mt19937 random(20260105);
+  std::uniform_int_distribution<int> pick(0, 96);
+  std::string text;
+  text.reserve(size);
+  while (text.size() < size) {
+    const int c = pick(random);
+    text += c == 95 ? '\n' : c == 96 ? '\t' : static_cast<char>(' ' + c);
+  }
+  return text;
+}
+
+std::string FileContents(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+testing::AssertionResult SameBytes(const std::string& want, const std::string& got) {
+  if (want == got) return testing::AssertionSuccess();
+  const auto differ = std::mismatch(want.begin(), want.end(), got.begin(), got.end());
+  return testing::AssertionFailure()
+         << got.size() << " bytes of " << want.size() << " arrived; the first difference at byte "
+         << differ.first - want.begin();
+}
+
+TEST(Faults, AMegabytePasteWhileAsleepArrivesByteForByte) {
+  ZcgUnderTest zcg;
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+  const std::string paste = RandomText(1 << 20);
+  RunCommand(zcg, "stty raw -echo; echo ready-$((6*7)); head -c " + std::to_string(paste.size()) +
+                      " > pasted.txt; stty sane; echo received-$((6*7))");
+  ASSERT_TRUE(zcg.WaitForText("ready-42")) << zcg.Terminal().ScreenText();
+  // Readline turns bracketed paste off while a command runs, so the paste
+  // goes as it is.
+  ASSERT_TRUE(
+      zcg.WaitUntil([&] { return zcg.Encode([](TerminalModel& t) { t.Paste("x"); }) == "x"; }));
+  zcg.Press([&](TerminalModel& t) { t.Paste(paste); });
+  EXPECT_TRUE(zcg.WaitForText("received-42", milliseconds(30000))) << zcg.Terminal().ScreenText();
+  EXPECT_TRUE(SameBytes(paste, FileContents(zcg.Directory() + "/pasted.txt")));
+  EXPECT_FALSE(MenuIsUp(zcg.Terminal()));
+}
+
+// --- The terminal hung up ---
+
+struct HangUp {
+  const char* label;
+  std::function<void(ZcgUnderTest&)> before;
+  // zcg had nothing to do before the hang-up, so whatever CPU time it uses
+  // after it is the hang-up's. In a flood it finishes the piece of output
+  // it was parsing first.
+  bool idle;
+};
+
+// Ends as a hang-up ends a program, at once and without spinning on the
+// dead terminal, and what runs on the hosted terminal ends with it.
+void HangUpThen(const HangUp& row) {
+  ZcgUnderTest zcg;
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+  ASSERT_NO_FATAL_FAILURE(StartBackgroundJob(zcg));
+  ASSERT_NO_FATAL_FAILURE(row.before(zcg));
+  const std::vector<ProcessStamp> below = zcg.Descendants();
+  ASSERT_GE(below.size(), 2u) << "the shell and its job";
+  const std::optional<ProcessStamp> atHangUp = StampOf(zcg.Pid());
+  ASSERT_TRUE(atHangUp);
+
+  zcg.HangUp();
+  milliseconds cpu = atHangUp->cpu;
+  const bool ended = zcg.WaitUntil([&] {
+    if (const auto now = StampOf(zcg.Pid()); now && now->started == atHangUp->started)
+      cpu = now->cpu;
+    return zcg.WaitForExit(milliseconds(0)).has_value();
+  });
+  ASSERT_TRUE(ended) << "zcg outlived its terminal";
+  const int status = *zcg.WaitForExit(milliseconds(0));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+  // A loop that polls a dead terminal burns a whole processor until it ends.
+  if (row.idle) {
+    EXPECT_LT((cpu - atHangUp->cpu).count(), 100) << "CPU time after the hang-up";
+  }
+  EXPECT_TRUE(zcg.WaitUntil([&] { return bool(AllGone(below)); })) << AllGone(below);
+  KillLeftovers(below);
+}
+
+TEST(Faults, TheTerminalHangingUpEndsZcgAndTheShell) {
+  const HangUp rows[] = {
+      {"asleep", [](ZcgUnderTest&) {}, true},
+      {"awake", [](ZcgUnderTest& zcg) { OpenMenu(zcg); }, true},
+      {"asleep in a flood",
+       [](ZcgUnderTest& zcg) {
+         RunCommand(zcg, "yes | cat -n");
+         ASSERT_TRUE(zcg.WaitUntil([&] { return LastFloodLine(zcg.Terminal()) > 1000; }));
+       },
+       false},
+  };
+  for (const HangUp& row : rows) {
+    SCOPED_TRACE(row.label);
+    HangUpThen(row);
+  }
+}
+
+}  // namespace
+}  // namespace zcg::terminal
