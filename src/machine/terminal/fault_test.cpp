@@ -315,10 +315,6 @@ TEST(Faults, AMegabytePasteWhileAsleepArrivesByteForByte) {
 struct HangUp {
   const char* label;
   std::function<void(ZcgUnderTest&)> before;
-  // zcg had nothing to do before the hang-up, so whatever CPU time it uses
-  // after it is the hang-up's. In a flood it finishes the piece of output
-  // it was parsing first.
-  bool idle;
 };
 
 // Ends as a hang-up ends a program, at once and without spinning on the
@@ -343,24 +339,22 @@ void HangUpThen(const HangUp& row) {
   ASSERT_TRUE(ended) << "zcg outlived its terminal";
   const int status = *zcg.WaitForExit(milliseconds(0));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
-  // A loop that polls a dead terminal burns a whole processor until it ends.
-  if (row.idle) {
-    EXPECT_LT((cpu - atHangUp->cpu).count(), 100) << "CPU time after the hang-up";
-  }
+  // A loop that polls a dead terminal burns a whole processor until it
+  // ends; in a flood, zcg looks at the terminal every few milliseconds.
+  EXPECT_LT((cpu - atHangUp->cpu).count(), 100) << "CPU time after the hang-up";
   EXPECT_TRUE(zcg.WaitUntil([&] { return bool(AllGone(below)); })) << AllGone(below);
   KillLeftovers(below);
 }
 
 TEST(Faults, TheTerminalHangingUpEndsZcgAndTheShell) {
   const HangUp rows[] = {
-      {"asleep", [](ZcgUnderTest&) {}, true},
-      {"awake", [](ZcgUnderTest& zcg) { OpenMenu(zcg); }, true},
+      {"asleep", [](ZcgUnderTest&) {}},
+      {"awake", [](ZcgUnderTest& zcg) { OpenMenu(zcg); }},
       {"asleep in a flood",
        [](ZcgUnderTest& zcg) {
          RunCommand(zcg, "yes | cat -n");
          ASSERT_TRUE(zcg.WaitUntil([&] { return LastFloodLine(zcg.Terminal()) > 1000; }));
-       },
-       false},
+       }},
   };
   for (const HangUp& row : rows) {
     SCOPED_TRACE(row.label);

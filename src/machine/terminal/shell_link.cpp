@@ -3,12 +3,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace zcg::terminal {
 namespace {
 
 constexpr std::size_t kReadBytes = 16 * 1024;
 constexpr std::size_t kReadBudget = 256 * 1024;
+// Bytes alone do not bound the wait: output of short lines makes the
+// emulator scroll at every line, and 256 KiB of `yes | cat -n` took about
+// 100 ms to parse here (seconds under the sanitizers), all that time with
+// the hot key unread. So the parsing also stops after a few milliseconds.
+constexpr std::chrono::milliseconds kReadTime{4};
 constexpr std::size_t kMostQueued = 1024 * 1024;
 
 }  // namespace
@@ -16,7 +22,8 @@ constexpr std::size_t kMostQueued = 1024 * 1024;
 ShellLink::Output ShellLink::ReadInto(HostedScreen& hosted) {
   char buffer[kReadBytes];
   std::size_t total = 0;
-  while (total < kReadBudget) {
+  const auto until = std::chrono::steady_clock::now() + kReadTime;
+  while (total < kReadBudget && std::chrono::steady_clock::now() < until) {
     const ssize_t n = read(Fd(), buffer, sizeof buffer);
     if (n > 0) {
       hosted.Feed({buffer, static_cast<std::size_t>(n)});
