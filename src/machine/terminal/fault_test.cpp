@@ -132,6 +132,21 @@ TEST(Faults, TheShellKilledEndsZcgCleanly) {
   }
 }
 
+// --- Output that stops inside a character ---
+
+// The application pauses in the middle of a character, so that zcg reads
+// its first bytes alone.
+TEST(Faults, ACharacterTheApplicationWritesInTwoPartsShowsWhole) {
+  ZcgUnderTest zcg;
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+  RunCommand(zcg,
+             "clear; printf 'A\\342'; sleep 0.2; printf '\\224\\202B\\342\\224'; sleep 0.2; "
+             "printf '\\202C\\n'");
+  EXPECT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().RowText(2) == "$"; }))
+      << zcg.Terminal().ScreenText();
+  EXPECT_EQ(zcg.Terminal().RowText(1), "A│B│C");
+}
+
 // --- A resize storm ---
 
 TEST(Faults, AResizeStormWhileAPageIsUpLeavesZcgRunning) {

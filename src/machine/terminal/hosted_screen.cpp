@@ -79,9 +79,22 @@ HostedScreen::HostedScreen() : vt_(vterm_new(kRows, kColumns)) {
 
 HostedScreen::~HostedScreen() { vterm_free(vt_); }
 
+// The shell's output comes in reads that may end inside a character, and
+// goes to libvterm in pieces that never do (see IncompleteUtf8Tail).
 void HostedScreen::Feed(std::string_view output) {
+  std::string joined;
+  if (!incomplete_.empty()) {
+    joined = std::exchange(incomplete_, {});
+    joined += output;
+    output = joined;
+  }
   while (!output.empty()) {
-    const std::string_view piece = output.substr(0, kPieceBytes);
+    std::string_view piece = output.substr(0, kPieceBytes);
+    piece.remove_suffix(IncompleteUtf8Tail(piece));
+    if (piece.empty()) {
+      incomplete_.assign(output);
+      return;
+    }
     Write(piece);
     modes_.Feed(piece);
     output.remove_prefix(piece.size());

@@ -67,6 +67,7 @@ class HostedScreen {
   VTermState* state_ = nullptr;
   VTermScreen* screen_ = nullptr;
   KeyModeTracker modes_;
+  std::string incomplete_;  // the start of a character the shell has not finished
   std::string replies_;
   bool bell_ = false;
   bool cursorVisible_ = true;

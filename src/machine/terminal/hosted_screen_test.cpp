@@ -27,6 +27,29 @@ TEST(HostedScreen, KeepsWhatTheShellDrawsAndAnswersItsQueries) {
   EXPECT_EQ(screen.Cursor(), (HostedCursor{0, 8, true, std::nullopt}));
 }
 
+// Reads of the shell's output end anywhere, also inside a character of two,
+// three or four bytes.
+TEST(HostedScreen, ACharacterSplitBetweenTwoReadsArrivesWhole) {
+  const std::string text =
+      "a\xc3\xa4"
+      "b\xe2\x94\x82"
+      "c\xf0\x9f\x98\x80"
+      "d";  // aäb│c😀d
+  HostedScreen whole;
+  whole.Feed(text);
+  for (std::size_t cut = 1; cut < text.size(); ++cut) {
+    SCOPED_TRACE("split after byte " + std::to_string(cut));
+    HostedScreen split;
+    split.Feed(text.substr(0, cut));
+    split.Feed(text.substr(cut));
+    for (int column = 0; column < 8; ++column)
+      EXPECT_EQ(split.Cell(0, column), whole.Cell(0, column)) << "column " << column;
+    EXPECT_EQ(split.Cursor(), whole.Cursor());
+  }
+  EXPECT_EQ(whole.Cell(0, 3).chars[0], U'│');
+  EXPECT_EQ(whole.Cursor().column, 8) << "the emoji is two columns wide";
+}
+
 TEST(HostedScreen, AFullScreenProgramLeavesNothingBehind) {
   HostedScreen screen;
   screen.Feed("$ vim\r\n\x1b[?1049h\x1b[H\x1b[2Jediting\x1b[6 q\x1b[?25l");

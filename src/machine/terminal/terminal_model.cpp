@@ -47,9 +47,19 @@ TerminalModel::TerminalModel(int rows, int columns)
 
 TerminalModel::~TerminalModel() { vterm_free(vt_); }
 
+// What a terminal is sent comes in reads that may end inside a character;
+// libvterm gets pieces that never do (see IncompleteUtf8Tail).
 void TerminalModel::Feed(std::string_view bytes) {
+  std::string joined = std::exchange(incomplete_, {});
+  joined += bytes;
+  bytes = joined;
   while (!bytes.empty()) {
-    const std::string_view piece = bytes.substr(0, 4096);
+    std::string_view piece = bytes.substr(0, 4096);
+    piece.remove_suffix(IncompleteUtf8Tail(piece));
+    if (piece.empty()) {
+      incomplete_.assign(bytes);
+      break;
+    }
     vterm_input_write(vt_, piece.data(), piece.size());
     bytes.remove_prefix(piece.size());
   }

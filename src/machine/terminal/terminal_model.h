@@ -72,6 +72,7 @@ class TerminalModel {
   bool cursorVisible_ = true;
   std::set<std::pair<int, int>> damage_;
   std::string output_;
+  std::string incomplete_;  // the start of a character still to come
 };
 
 }  // namespace zcg::terminal

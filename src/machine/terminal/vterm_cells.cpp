@@ -1,5 +1,7 @@
 #include "machine/terminal/vterm_cells.h"
 
+#include <algorithm>
+
 namespace zcg::terminal {
 namespace {
 
@@ -33,6 +35,21 @@ DisplayCell DisplayCellOf(const VTermScreenCell& cell) {
   for (int i = 0; i < kMaxCharsPerCell && cell.chars[i] != 0; ++i)
     shown.chars[static_cast<std::size_t>(i)] = cell.chars[i];
   return shown;
+}
+
+std::size_t IncompleteUtf8Tail(std::string_view bytes) {
+  constexpr std::size_t kLongest = 4;
+  for (std::size_t back = 1; back <= std::min(bytes.size(), kLongest); ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+    const std::size_t length = byte >= 0xF8   ? 1
+                               : byte >= 0xF0 ? 4
+                               : byte >= 0xE0 ? 3
+                               : byte >= 0xC0 ? 2
+                                              : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
 }
 
 }  // namespace zcg::terminal
