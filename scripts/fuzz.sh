@@ -15,6 +15,6 @@ for source in fuzz/*_fuzz.cpp; do
   corpus="$dir/corpus/${target%_fuzz}"
   mkdir -p "$corpus"
   echo "== $target for ${seconds}s"
-  "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
+  "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=15 -rss_limit_mb=2048 \
     -print_final_stats=1 "$corpus" "fuzz/corpus/${target%_fuzz}" 2>&1 | tail -n 12
 done

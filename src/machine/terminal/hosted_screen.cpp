@@ -12,10 +12,6 @@
 namespace zcg::terminal {
 namespace {
 
-// libvterm 0.1.4 fails on a single very large write; pieces of this size
-// are parsed exactly as the whole would be.
-constexpr std::size_t kPieceBytes = 4096;
-
 CursorShapeKind ShapeOf(int prop) {
   if (prop == VTERM_PROP_CURSORSHAPE_UNDERLINE) return CursorShapeKind::kUnderline;
   if (prop == VTERM_PROP_CURSORSHAPE_BAR_LEFT) return CursorShapeKind::kBar;
@@ -63,7 +59,8 @@ struct HostedScreen::Callbacks {
   }
 };
 
-HostedScreen::HostedScreen() : vt_(vterm_new(kRows, kColumns)) {
+HostedScreen::HostedScreen(bool skipScrolledText)
+    : vt_(vterm_new(kRows, kColumns)), skip_(feeder_, skipScrolledText, kRows, kColumns) {
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &Callbacks::OnOutput, this);
   VTermScreen* screen = vterm_obtain_screen(vt_);
@@ -79,53 +76,59 @@ HostedScreen::HostedScreen() : vt_(vterm_new(kRows, kColumns)) {
 
 HostedScreen::~HostedScreen() { vterm_free(vt_); }
 
-// The shell's output comes in reads that may end inside a character, and
-// goes to libvterm in pieces that never do (see IncompleteUtf8Tail).
-void HostedScreen::Feed(std::string_view output) {
-  std::string joined;
-  if (!incomplete_.empty()) {
-    joined = std::exchange(incomplete_, {});
-    joined += output;
-    output = joined;
-  }
-  while (!output.empty()) {
-    std::string_view piece = output.substr(0, kPieceBytes);
-    piece.remove_suffix(IncompleteUtf8Tail(piece));
-    if (piece.empty()) {
-      incomplete_.assign(output);
-      return;
-    }
-    Write(piece);
-    modes_.Feed(piece);
-    output.remove_prefix(piece.size());
-  }
+void HostedScreen::Feed(std::string_view output) { skip_.Feed(output); }
+
+// The host's own bytes, parsed after all the output before them.
+void HostedScreen::Write(std::string_view bytes) { skip_.Insert(bytes); }
+
+void HostedScreen::Feeder::Write(std::string_view bytes) {
+  vterm_input_write(screen_.vt_, bytes.data(), bytes.size());
+  screen_.modes_.Feed(bytes);
 }
 
-void HostedScreen::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const std::string_view piece = bytes.substr(0, kPieceBytes);
-    vterm_input_write(vt_, piece.data(), piece.size());
-    bytes.remove_prefix(piece.size());
+std::optional<int> HostedScreen::Feeder::CursorRowForSkip() {
+  for (int row = 0; row < kRows; ++row) {
+    const VTermLineInfo* line = vterm_state_get_lineinfo(screen_.state_, row);
+    if (line->doublewidth || line->doubleheight) return std::nullopt;
   }
+  VTermPos at;
+  vterm_state_get_cursorpos(screen_.state_, &at);
+  return at.row;
+}
+
+VTerm* HostedScreen::Emulator() const {
+  CatchUp();
+  return vt_;
 }
 
 std::string HostedScreen::TakeReplies() { return std::exchange(replies_, {}); }
 bool HostedScreen::TakeBell() { return std::exchange(bell_, false); }
 
 DisplayCell HostedScreen::Cell(int row, int column) const {
-  VTermScreenCell cell;
-  vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-  return DisplayCellOf(cell);
+  CatchUp();
+  std::array<DisplayCell, kColumns> cells;
+  ReadRow(row, cells);
+  return cells[static_cast<std::size_t>(column)];
 }
 
 void HostedScreen::ReadCells(DisplayCells& cells) const {
+  CatchUp();
   cells.resize(kCells);
   for (int row = 0; row < kRows; ++row)
-    for (int column = 0; column < kColumns; ++column)
-      cells[CellIndex(row, column)] = Cell(row, column);
+    ReadRow(row, std::span<DisplayCell, kColumns>(&cells[CellIndex(row, 0)], kColumns));
+}
+
+void HostedScreen::ReadRow(int row, std::span<DisplayCell, kColumns> cells) const {
+  for (int column = 0; column < kColumns; ++column) {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+    cells[static_cast<std::size_t>(column)] = DisplayCellOf(cell);
+  }
+  MendRow(cells);
 }
 
 HostedCursor HostedScreen::Cursor() const {
+  CatchUp();
   VTermPos at;
   vterm_state_get_cursorpos(state_, &at);
   return {at.row, at.col, cursorVisible_, cursorStyle_};
@@ -138,6 +141,7 @@ void HostedScreen::ScrollUp(int rows) { Write("\x1b[" + std::to_string(rows) + "
 void HostedScreen::Paint(const std::vector<CellChange>& changes,
                          std::optional<HostedCursor> cursor) {
   if (changes.empty() && !cursor) return;
+  CatchUp();  // so that the pen read back is the application's latest
   std::string bytes;
   std::optional<std::uint8_t> attribute;
   int nextRow = -1, nextColumn = -1;

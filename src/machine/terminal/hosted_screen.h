@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "machine/terminal/display_cell.h"
 #include "machine/terminal/dos_cells.h"
 #include "machine/terminal/key_modes.h"
+#include "machine/terminal/scroll_skip.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -35,12 +37,15 @@ struct CellChange {
 
 class HostedScreen {
  public:
-  HostedScreen();
+  // `skipScrolledText` false: every byte of the output is parsed.
+  explicit HostedScreen(bool skipScrolledText = true);
   ~HostedScreen();
   HostedScreen(const HostedScreen&) = delete;
   HostedScreen& operator=(const HostedScreen&) = delete;
 
-  // Output of the shell's side, parsed in bounded pieces.
+  // Output of the shell's side, parsed in bounded pieces. Plain scrolling
+  // text that can no longer be on the screen when it is next read may pass
+  // by unparsed (see ScrollSkip); reading the screen sees all of it.
   void Feed(std::string_view output);
   // What the hosted terminal answered since the last call.
   std::string TakeReplies();
@@ -51,6 +56,9 @@ class HostedScreen {
   void ReadCells(DisplayCells& cells) const;
   HostedCursor Cursor() const;
   const KeyModes& Modes() const { return modes_.Modes(); }
+  // libvterm itself, with all the output so far parsed: for tests that
+  // compare two screens as it keeps them.
+  VTerm* Emulator() const;
 
   // Scrolls the whole screen up as the program's screen scrolled.
   void ScrollUp(int rows);
@@ -60,14 +68,29 @@ class HostedScreen {
 
  private:
   struct Callbacks;
+  // What the skip feeds: libvterm and the key modes' own parser, alike.
+  class Feeder : public ScrollSkip::Emulator {
+   public:
+    explicit Feeder(HostedScreen& screen) : screen_(screen) {}
+    void Write(std::string_view bytes) override;
+    void Reply(std::string_view bytes) override { screen_.replies_.append(bytes); }
+    std::optional<int> CursorRowForSkip() override;
+
+   private:
+    HostedScreen& screen_;
+  };
   void Write(std::string_view bytes);
+  void ReadRow(int row, std::span<DisplayCell, kColumns> cells) const;
+  void CatchUp() const { skip_.Flush(); }
   std::string PenSequence() const;
 
   VTerm* vt_ = nullptr;
   VTermState* state_ = nullptr;
   VTermScreen* screen_ = nullptr;
   KeyModeTracker modes_;
-  std::string incomplete_;  // the start of a character the shell has not finished
+  Feeder feeder_{*this};
+  // Held-back output is parsed before anything reads the screen.
+  mutable ScrollSkip skip_;
   std::string replies_;
   bool bell_ = false;
   bool cursorVisible_ = true;

@@ -103,5 +103,71 @@ TEST(HostedScreen, TakesAFloodInOneCall) {
   EXPECT_EQ(RowText(screen, kRows - 1), "end");
 }
 
+// Output that libvterm 0.1.4 would crash, hang or run off the row on is
+// mended before it gets there.
+TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
+  const struct {
+    const char* name;
+    std::string output;
+    std::string row;
+    int column;
+  } cases[] = {
+      {"a request for an unknown setting", "\x1bP$qz\x1b\\ok", "ok", 2},
+      {"forty parameters", "\x1b[" + std::string(79, ';') + "1mok", "ok", 2},
+      {"a parameter of twelve digits", "\x1b[123456789012Cok", "", -1},
+      {"a C1 control in UTF-8",
+       "a\xc2\x85"
+       "b",
+       "a?b", 3},
+      {"REP after a character outside ASCII", "\xc3\xa9\x1b[5b", "?", 1},
+      {"REP after ASCII", "a\x1b[3b", "aaaa", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostedScreen screen;
+    screen.Feed(c.output);
+    std::string row;
+    for (int column = 0; column < kColumns; ++column) {
+      const char32_t ch = screen.Cell(0, column).chars[0];
+      row += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : '?';
+    }
+    if (c.column < 0) continue;  // enough that it survives
+    EXPECT_EQ(row.erase(row.find_last_not_of(' ') + 1), c.row);
+    EXPECT_EQ(screen.Cursor().column, c.column);
+  }
+  HostedScreen screen;
+  screen.Feed("\x1bP$qz\x1b\\");
+  EXPECT_EQ(screen.TakeReplies(), "\x1bP0$r\x1b\\") << "an unknown request is answered as invalid";
+}
+
+// A terminal erases the other half of a wide character written over; so
+// does the screen read back, or the rest of the row would be drawn a column
+// off.
+TEST(HostedScreen, AWideCharacterWrittenOverHalfIsGoneWhole) {
+  const struct {
+    const char* name;
+    const char* output;
+    const char* row;
+  } cases[] = {
+      {"its left half", "\xe4\xb8\xad\xe4\xb8\xad\x1b[1Gx", "x ?"},
+      {"its right half", "\xe4\xb8\xad\xe4\xb8\xad\x1b[2Gx", " x?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostedScreen screen;
+    screen.Feed(c.output);
+    std::string row;
+    for (int column = 0; column < 3; ++column) {
+      const DisplayCell cell = screen.Cell(0, column);
+      if (cell.width == 0) continue;
+      row += cell.chars[0] == 0     ? ' '
+             : cell.chars[0] < 0x80 ? static_cast<char>(cell.chars[0])
+                                    : '?';
+    }
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(screen.Cell(0, 2).width, 2) << "the next wide character stands";
+  }
+}
+
 }  // namespace
 }  // namespace zcg::terminal

@@ -56,6 +56,13 @@ std::string KeyModeChange(const KeyModes& from, const KeyModes& to) {
 }
 
 struct KeyModeTracker::Parser {
+  // Text changes no mode: a run of it is taken whole, up to the next control.
+  static int OnText(const char* bytes, std::size_t length, void*) {
+    std::size_t taken = 1;
+    while (taken < length && static_cast<unsigned char>(bytes[taken]) >= 0x20) ++taken;
+    return static_cast<int>(taken);
+  }
+
   static int OnEscape(const char* bytes, std::size_t length, void* user) {
     auto& modes = static_cast<KeyModeTracker*>(user)->modes_;
     if (length != 1) return 1;
@@ -83,6 +90,7 @@ struct KeyModeTracker::Parser {
 
   explicit Parser(KeyModeTracker& owner) : vt(vterm_new(25, 80)) {
     vterm_set_utf8(vt, 1);
+    callbacks.text = &OnText;
     callbacks.escape = &OnEscape;
     callbacks.csi = &OnCsi;
     vterm_parser_set_callbacks(vt, &callbacks, &owner);

@@ -2,10 +2,24 @@
 
 #include <algorithm>
 
+// libvterm's own measure of a character, the one its screen places it by;
+// not in its public header, but in the static library this program links.
+extern "C" int vterm_unicode_width(std::uint32_t codepoint);
+
 namespace zcg::terminal {
 namespace {
 
 constexpr std::uint32_t kRightHalf = 0xFFFFFFFF;
+constexpr char32_t kReplacement = 0xFFFD;
+
+// libvterm decodes five- and six-byte sequences and surrogates too, which
+// no terminal can be sent.
+bool IsCharacter(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+void Erase(DisplayCell& cell) {
+  cell.chars = {};
+  cell.width = 1;
+}
 
 }  // namespace
 
@@ -35,6 +49,37 @@ DisplayCell DisplayCellOf(const VTermScreenCell& cell) {
   for (int i = 0; i < kMaxCharsPerCell && cell.chars[i] != 0; ++i)
     shown.chars[static_cast<std::size_t>(i)] = cell.chars[i];
   return shown;
+}
+
+void MendRow(std::span<DisplayCell, kColumns> row) {
+  for (std::size_t column = 0; column < row.size(); ++column) {
+    DisplayCell& cell = row[column];
+    if (cell.width == 0) {
+      // libvterm leaves a right half the colours that were there before.
+      if (column > 0 && row[column - 1].width == 2)
+        cell.style = row[column - 1].style;
+      else
+        Erase(cell);
+      continue;
+    }
+    if (cell.chars[0] == 0) {
+      if (cell.width == 2) cell.width = 1;  // its right half is mended next
+      continue;
+    }
+    for (std::size_t i = 1; i < cell.chars.size(); ++i)
+      if (!IsCharacter(cell.chars[i])) std::fill(cell.chars.begin() + i, cell.chars.end(), 0);
+    const int width = IsCharacter(cell.chars[0])
+                          ? vterm_unicode_width(static_cast<std::uint32_t>(cell.chars[0]))
+                          : 0;
+    if (width < 1) {
+      cell.chars = {kReplacement};
+      cell.width = 1;
+    } else if (width < cell.width) {
+      cell.width = 1;  // written over a wide character's left half
+    } else if (width > cell.width) {
+      Erase(cell);  // its right half written over
+    }
+  }
 }
 
 std::size_t IncompleteUtf8Tail(std::string_view bytes) {

@@ -2,6 +2,7 @@
 #include <vterm.h>
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "machine/terminal/display_cell.h"
@@ -13,6 +14,16 @@ Colour ColourOf(const VTermColor& colour, bool background);
 
 // A right half of a wide character has width 0 and no characters.
 DisplayCell DisplayCellOf(const VTermScreenCell& cell);
+
+// libvterm keeps the two halves of a wide character apart: text written
+// over one half leaves the other behind, and the row then reads as a narrow
+// character that is wide (a stale right half after it) or a wide character
+// that is narrow. A terminal erases the other half instead, and so must the
+// screen shown, or every cell after it on the row would be drawn a column
+// off. A right half takes its left half's colours. A character that
+// cannot stand first in a cell (a combining mark, a control, a code beyond
+// Unicode) is shown as a replacement character.
+void MendRow(std::span<DisplayCell, kColumns> row);
 
 // How many bytes at the end of `bytes` begin a UTF-8 character that is not
 // complete. libvterm 0.1.4 decodes a character split between two writes as

@@ -1,0 +1,156 @@
+// Arbitrary application output, split into arbitrary reads, through the
+// hosted screen into the cell memory and back out to a terminal, as the
+// product does it: asleep, each chunk is painted to the terminal; now and
+// then the program wakes, draws and scrolls in the cell memory, paints that,
+// and hands its cells back to the hosted screen. A second emulator reads
+// what the renderer wrote; it must show exactly the frame that was wanted.
+//
+// The first byte seeds the read lengths, the wakes and whether the rest of
+// the input repeats (so that short inputs make floods of up to 64 KiB); the rest is the
+// output.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/terminal/hosted_screen.h"
+#include "machine/terminal/program_screen.h"
+#include "machine/terminal/renderer.h"
+#include "machine/terminal/terminal_model.h"
+
+namespace {
+
+using namespace zcg::terminal;
+using zcg::kColumns;
+using zcg::kRows;
+
+class Random {
+ public:
+  explicit Random(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
+  std::uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  std::size_t Below(std::size_t n) { return n == 0 ? 0 : Next() % n; }
+
+ private:
+  std::uint32_t state_;
+};
+
+// A right half shows its left half's colours, whatever a terminal keeps there.
+bool Same(const DisplayCell& shown, const DisplayCell& wanted) {
+  return shown.width == 0 ? wanted.width == 0 : shown == wanted;
+}
+
+class Pipeline {
+ public:
+  explicit Pipeline(Random& random) : random_(random), terminal_(kRows, kColumns) {
+    renderer_.Reset(kRows, kColumns);
+  }
+
+  void Feed(std::string_view read) {
+    hosted_.Feed(read);
+    hosted_.TakeReplies();
+    hosted_.TakeBell();
+  }
+
+  void PaintAsleep(std::size_t chunk) {
+    hosted_.ReadCells(frame_.cells);
+    const HostedCursor cursor = hosted_.Cursor();
+    frame_.cursor = {cursor.row, cursor.column, cursor.visible, cursor.style};
+    Show(chunk, "asleep");
+  }
+
+  // A wake: the program draws a few cells and may scroll, the terminal
+  // shows it, and the cells go back to the hosted screen.
+  void Wake(std::size_t chunk) {
+    hosted_.ReadCells(frame_.cells);
+    program_.TakeFrom(frame_.cells);
+    for (std::size_t count = random_.Below(8); count > 0; --count) {
+      const std::size_t cell = random_.Below(kCells);
+      program_.Memory()[2 * cell] = static_cast<std::uint8_t>(random_.Next());
+      program_.Memory()[2 * cell + 1] = static_cast<std::uint8_t>(random_.Next());
+      program_.MarkDrawn(cell, 1);
+    }
+    if (random_.Below(4) == 0) program_.ScrollUp(static_cast<std::uint8_t>(random_.Next()));
+    program_.Compose(frame_.cells);
+    frame_.cursor = {static_cast<int>(random_.Below(kRows)),
+                     static_cast<int>(random_.Below(kColumns)), false, std::nullopt};
+    Show(chunk, "awake");
+
+    if (program_.Scrolls() > 0) hosted_.ScrollUp(std::min(program_.Scrolls(), kRows));
+    hosted_.ReadCells(frame_.cells);
+    hosted_.Paint(program_.ChangesAgainst(frame_.cells),
+                  HostedCursor{frame_.cursor.row, frame_.cursor.column, true, std::nullopt});
+  }
+
+ private:
+  void Show(std::size_t chunk, const char* when) {
+    terminal_.Feed(renderer_.Render(frame_));
+    const DisplayCells shown = terminal_.Screen();
+    for (int cell = 0; cell < kCells; ++cell)
+      if (!Same(shown[cell], frame_.cells[cell])) {
+        std::fprintf(stderr,
+                     "%s after chunk %zu: row %d column %d shows U+%04X width %d, not U+%04X "
+                     "width %d\n",
+                     when, chunk, cell / kColumns, cell % kColumns,
+                     static_cast<unsigned>(shown[cell].chars[0]), shown[cell].width,
+                     static_cast<unsigned>(frame_.cells[cell].chars[0]), frame_.cells[cell].width);
+        for (const DisplayCell* c :
+             {&shown[cell], static_cast<const DisplayCell*>(&frame_.cells[cell])})
+          std::fprintf(stderr, " fg %d/%d bg %d/%d b%d i%d k%d r%d s%d u%d\n",
+                       c->style.foreground.kind, c->style.foreground.index,
+                       c->style.background.kind, c->style.background.index, c->style.bold,
+                       c->style.italic, c->style.blink, c->style.reverse, c->style.strike,
+                       c->style.underline);
+        std::abort();
+      }
+    const TerminalModel::Cursor cursor = terminal_.CursorNow();
+    if (frame_.cursor.visible &&
+        (cursor.row != frame_.cursor.row || cursor.column != frame_.cursor.column)) {
+      std::fprintf(stderr, "%s after chunk %zu: the cursor is not where it was wanted\n", when,
+                   chunk);
+      std::abort();
+    }
+  }
+
+  Random& random_;
+  HostedScreen hosted_;
+  ProgramScreen program_;
+  Renderer renderer_;
+  Frame frame_;
+  TerminalModel terminal_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::uint8_t seed = data[0];
+  std::string output(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (seed % 8 == 0)
+    for (const std::string once = output; output.size() < 64 * 1024 && !once.empty();)
+      output += once;
+  Random random(seed);
+  const std::size_t longestRead = std::size_t{1} << (seed % 15);
+
+  Pipeline pipeline(random);
+  std::size_t chunk = 0;
+  for (std::string_view rest = output; !rest.empty(); ++chunk) {
+    for (std::size_t reads = 1 + random.Below(64); reads > 0 && !rest.empty(); --reads) {
+      const std::string_view read = rest.substr(0, 1 + random.Below(longestRead));
+      pipeline.Feed(read);
+      rest.remove_prefix(read.size());
+    }
+    if (random.Below(8) == 0)
+      pipeline.Wake(chunk);
+    else
+      pipeline.PaintAsleep(chunk);
+  }
+  return 0;
+}

@@ -1,0 +1,157 @@
+// Arbitrary application output, split into arbitrary reads, fed to two hosted
+// screens: one that lets scrolled-off plain text pass by libvterm unparsed,
+// and one that parses every byte. After every chunk of reads they must agree
+// on every cell, the cursor, the pen, the line attributes, the key modes, the
+// replies and the bell; at the end also on the modes libvterm reports. Now
+// and then the program paints over both, as it does at a wake.
+//
+// The first byte seeds the read and chunk lengths and whether the rest of
+// the input repeats (so that short inputs make floods); the rest is the
+// output.
+#include <vterm.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/terminal/hosted_screen.h"
+
+namespace {
+
+using zcg::terminal::CellChange;
+using zcg::terminal::HostedCursor;
+using zcg::terminal::HostedScreen;
+
+class Random {
+ public:
+  explicit Random(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
+  std::uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  std::size_t Below(std::size_t n) { return n == 0 ? 0 : Next() % n; }
+
+ private:
+  std::uint32_t state_;
+};
+
+[[noreturn]] void Differ(const char* what, std::size_t chunk, int row = -1, int column = -1) {
+  std::fprintf(stderr, "the screens differ in %s after chunk %zu (row %d, column %d)\n", what,
+               chunk, row, column);
+  std::abort();
+}
+
+bool SameColour(const VTermColor& a, const VTermColor& b) {
+  if (a.type != b.type) return false;
+  if (VTERM_COLOR_IS_INDEXED(&a)) return a.indexed.idx == b.indexed.idx;
+  return a.rgb.red == b.rgb.red && a.rgb.green == b.rgb.green && a.rgb.blue == b.rgb.blue;
+}
+
+bool SameCell(const VTermScreenCell& a, const VTermScreenCell& b) {
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL; ++i) {
+    if (a.chars[i] != b.chars[i]) return false;
+    if (a.chars[i] == 0) break;
+  }
+  return a.width == b.width && a.attrs.bold == b.attrs.bold &&
+         a.attrs.underline == b.attrs.underline && a.attrs.italic == b.attrs.italic &&
+         a.attrs.blink == b.attrs.blink && a.attrs.reverse == b.attrs.reverse &&
+         a.attrs.strike == b.attrs.strike && a.attrs.font == b.attrs.font &&
+         a.attrs.dwl == b.attrs.dwl && a.attrs.dhl == b.attrs.dhl && SameColour(a.fg, b.fg) &&
+         SameColour(a.bg, b.bg);
+}
+
+bool SamePen(VTermState* a, VTermState* b) {
+  for (int attr = VTERM_ATTR_BOLD; attr <= VTERM_ATTR_BACKGROUND; ++attr) {
+    VTermValue x{}, y{};
+    vterm_state_get_penattr(a, static_cast<VTermAttr>(attr), &x);
+    vterm_state_get_penattr(b, static_cast<VTermAttr>(attr), &y);
+    const VTermValueType type = vterm_get_attr_type(static_cast<VTermAttr>(attr));
+    if (type == VTERM_VALUETYPE_BOOL && x.boolean != y.boolean) return false;
+    if (type == VTERM_VALUETYPE_INT && x.number != y.number) return false;
+    if (type == VTERM_VALUETYPE_COLOR && !SameColour(x.color, y.color)) return false;
+  }
+  return true;
+}
+
+void Compare(HostedScreen& fast, HostedScreen& full, std::size_t chunk) {
+  VTerm* a = fast.Emulator();
+  VTerm* b = full.Emulator();
+  VTermScreen* screenA = vterm_obtain_screen(a);
+  VTermScreen* screenB = vterm_obtain_screen(b);
+  for (int row = 0; row < zcg::kRows; ++row) {
+    for (int column = 0; column < zcg::kColumns; ++column) {
+      VTermScreenCell x, y;
+      vterm_screen_get_cell(screenA, VTermPos{row, column}, &x);
+      vterm_screen_get_cell(screenB, VTermPos{row, column}, &y);
+      if (!SameCell(x, y)) Differ("a cell", chunk, row, column);
+    }
+    const VTermLineInfo* x = vterm_state_get_lineinfo(vterm_obtain_state(a), row);
+    const VTermLineInfo* y = vterm_state_get_lineinfo(vterm_obtain_state(b), row);
+    if (x->doublewidth != y->doublewidth || x->doubleheight != y->doubleheight)
+      Differ("a line's size", chunk, row);
+  }
+  if (!(fast.Cursor() == full.Cursor())) Differ("the cursor", chunk);
+  if (!SamePen(vterm_obtain_state(a), vterm_obtain_state(b))) Differ("the pen", chunk);
+  if (!(fast.Modes() == full.Modes())) Differ("the key modes", chunk);
+  if (fast.TakeReplies() != full.TakeReplies()) Differ("the replies", chunk);
+  if (fast.TakeBell() != full.TakeBell()) Differ("the bell", chunk);
+}
+
+// The program's cells, as a wake leaves them, painted over both screens.
+void Paint(HostedScreen& fast, HostedScreen& full, Random& random) {
+  std::vector<CellChange> changes;
+  const std::size_t count = random.Below(6);
+  for (std::size_t i = 0; i < count; ++i)
+    changes.push_back(
+        {static_cast<int>(random.Below(zcg::kRows)),
+         static_cast<int>(random.Below(zcg::kColumns)),
+         {static_cast<std::uint8_t>(random.Next()), static_cast<std::uint8_t>(random.Next())}});
+  const HostedCursor cursor{static_cast<int>(random.Below(zcg::kRows)),
+                            static_cast<int>(random.Below(zcg::kColumns)), true, std::nullopt};
+  const int scroll = random.Below(4) == 0 ? 1 + static_cast<int>(random.Below(3)) : 0;
+  for (HostedScreen* screen : {&fast, &full}) {
+    if (scroll > 0) screen->ScrollUp(scroll);
+    screen->Paint(changes, cursor);
+  }
+}
+
+constexpr std::string_view kModeQueries =
+    "\x18\x1b[?1$p\x1b[?5$p\x1b[?6$p\x1b[?7$p\x1b[?12$p\x1b[?25$p\x1b[?69$p\x1b[?1000$p"
+    "\x1b[?1002$p\x1b[?1003$p\x1b[?1004$p\x1b[?1005$p\x1b[?1006$p\x1b[?1015$p\x1b[?1047$p"
+    "\x1b[?2004$p\x1bP$qm\x1b\\\x1bP$qr\x1b\\\x1bP$qs\x1b\\\x1bP$q q\x1b\\\x1bP$q\"q\x1b\\"
+    "\x1b[6n";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::uint8_t seed = data[0];
+  std::string output(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (seed % 8 == 0)
+    for (std::string once = output; output.size() < 64 * 1024 && !once.empty();) output += once;
+  Random random(seed);
+  const std::size_t longestRead = std::size_t{1} << (seed % 15);
+
+  HostedScreen fast(true);
+  HostedScreen full(false);
+  std::size_t chunk = 0;
+  for (std::string_view rest = output; !rest.empty(); ++chunk) {
+    for (std::size_t reads = 1 + random.Below(64); reads > 0 && !rest.empty(); --reads) {
+      const std::string_view read = rest.substr(0, 1 + random.Below(longestRead));
+      fast.Feed(read);
+      full.Feed(read);
+      rest.remove_prefix(read.size());
+    }
+    if (random.Below(16) == 0) Paint(fast, full, random);
+    Compare(fast, full, chunk);
+  }
+  fast.Feed(kModeQueries);
+  full.Feed(kModeQueries);
+  Compare(fast, full, chunk);
+  return 0;
+}

@@ -1,0 +1,162 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads the hosted application's output the way libvterm 0.1.4 is about to
+// read it: its parser's states byte for byte, the modes and character sets
+// that decide whether scrolling text may pass by unparsed, and what its UTF-8
+// decoders may still hold. On the way it rewrites the few sequences that make
+// that version crash or hang, so that the emulator only ever sees safe input:
+//  - a control sequence's parameters past its 16th (they overran its array),
+//    and digits past five in one parameter;
+//  - C1 controls written in UTF-8 (U+0080 to U+009F have the width -1 and
+//    walk the cursor off the row): each becomes U+FFFD;
+//  - REP when the last character was not plain ASCII (a character of no
+//    width repeated for ever; a wide one in the last column ran past the
+//    row): it becomes an unknown sequence, which is ignored;
+//  - a status request (DECRQSS) it does not know, whose answer it formats
+//    from the wrong argument: the request is cancelled, and the answer it
+//    gives for such requests is owed instead.
+// Positions count the bytes passed on since the start.
+namespace zcg::terminal {
+
+inline constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
+
+struct ScanMark {
+  enum Kind : std::uint8_t {
+    // From `at` on, plain text (printable characters, CR, LF, TAB, SGR) in a
+    // state in which it may scroll by unparsed: full-screen scrolling region,
+    // autowrap on, insert and origin modes off, the ASCII character set, the
+    // parser between sequences and no UTF-8 character begun.
+    kPlainBegins,
+    // At `at` begins what is not plain text.
+    kPlainEnds,
+    // A line feed at `at` in plain text; `other`: the carriage return before
+    // the last ASCII character before it (kNowhere if none since plain text
+    // began), the latest point from which what follows up to here is known to
+    // draw the same whatever came before.
+    kLineFeed,
+    // An SGR sequence from `at` to `other`; `resets`: it begins by resetting
+    // the pen, so that nothing before it counts for the pen.
+    kSgr,
+    // Once parsed up to `at`, the emulator owes UnknownRequestReply(`other`).
+    kReply,
+  };
+  Kind kind = kPlainBegins;
+  bool resets = false;
+  std::uint64_t at = 0;
+  std::uint64_t other = 0;
+  friend bool operator==(const ScanMark&, const ScanMark&) = default;
+};
+
+class OutputScanner {
+ public:
+  explicit OutputScanner(int rows = 25, int columns = 80);
+
+  // Passes `input` on to `out`, rewritten where it must be, and appends what
+  // it found to `marks`. `input` never ends inside a UTF-8 sequence. The
+  // host's own bytes (`own`) are followed as well but never make plain text.
+  void Scan(std::string_view input, std::string& out, std::vector<ScanMark>& marks,
+            bool own = false);
+  // Plain text from here on begins afresh, at the next point between
+  // characters: what came before has been parsed.
+  void RestartPlain() { inPlain_ = false; }
+  std::uint64_t Position() const { return position_; }
+
+  // The answer to a status request the emulator does not know, in 7-bit or
+  // 8-bit controls as S7C1T and S8C1T last chose.
+  static std::string_view UnknownRequestReply(bool eightBit);
+
+ private:
+  enum class State : std::uint8_t {
+    kNormal,
+    kEscape,
+    kCsiLeader,
+    kCsiArgs,
+    kCsiIntermediate,
+    kString,
+    kEscapeInString,
+  };
+  enum class Charset : std::uint8_t { kUtf8, kAscii, kOther };
+  // Which of libvterm's decoders reads the text call at hand: a set's own
+  // (0 to 3), the shared UTF-8 one, or one the scanner cannot tell.
+  static constexpr int kSharedDecoder = -1;
+  static constexpr int kUnknownDecoder = -2;
+
+  struct Step;
+  void Byte(Step& step);
+  void Normal(Step& step);
+  void Text(Step& step);
+  void Lead(Step& step);
+  void Continuation(Step& step);
+  void Control(Step& step);
+  void Escape(Step& step);
+  void CsiLeader(Step& step);
+  void CsiArgs(Step& step);
+  void CsiIntermediate(Step& step);
+  void String(Step& step);
+  void DispatchEscape(Step& step);
+  void DispatchCsi(Step& step);
+  void SetMode(bool dec, long mode, bool set);
+  void SetTopBottom();
+  void SetLeftRight();
+  void Reset();
+  void EndString(Step& step);
+  void NewCallIfStopped();
+  void BrokenCharacter(Step& step);
+  void ElementStarts(Step& step, bool mayBePlain);
+  void NotPlain(Step& step, std::uint64_t from);
+  bool Allowed() const;
+
+  const int rows_;
+  const int columns_;
+  std::uint64_t position_ = 0;
+
+  // The parser, as libvterm keeps it.
+  State state_ = State::kNormal;
+  int intermediates_ = 0;
+  char firstIntermediate_ = 0;
+  int leaders_ = 0;
+  char firstLeader_ = 0;
+  int args_ = 0;                // the parameter being read, from 0
+  long arg0_ = -1, arg1_ = -1;  // -1: missing
+  long argValue_ = -1;
+  bool droppingArgs_ = false;
+  bool dcs_ = false;
+  std::string request_;  // a DCS string's first bytes
+  std::size_t requestLength_ = 0;
+  std::uint64_t sequenceStart_ = 0;
+  bool sequenceClean_ = true;  // nothing but parameters since its ESC
+
+  // The state that decides whether text may scroll by unparsed.
+  bool autowrap_ = true;
+  bool insert_ = false;
+  bool origin_ = false;
+  bool leftRightMargins_ = false;
+  int top_ = 0, bottom_ = -1, left_ = 0, right_ = -1;  // -1: the screen's edge
+  Charset sets_[4] = {Charset::kUtf8, Charset::kUtf8, Charset::kUtf8, Charset::kUtf8};
+  int shiftedIn_ = 0;
+  bool singleShift_ = false;  // may still be pending
+  bool eightBitControls_ = false;
+
+  // The text decoders. A decoder is dirty while it may hold part of a
+  // character; the scanner only ever clears that when the decoder certainly
+  // read a whole character at the start of one of libvterm's text calls.
+  bool dirtyG0_ = false;
+  bool dirtyUtf8_ = false;
+  bool callStarts_ = true;  // the next text byte starts a text call
+  int callDecoder_ = 0;
+  int continuations_ = 0;  // still to come for the character begun
+  bool characterCleans_ = false;
+  std::uint64_t characterStart_ = 0;
+  bool lastTextAscii_ = false;
+
+  // Plain text.
+  bool inPlain_ = false;
+  std::uint64_t lastReturn_ = kNowhere;
+  std::uint64_t syncedReturn_ = kNowhere;
+};
+
+}  // namespace zcg::terminal
