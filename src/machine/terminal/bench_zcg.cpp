@@ -91,9 +91,33 @@ int main(int argc, char** argv) {
   zcg.WaitForQuiet();
   const Usage asleep = IdleFor(zcg, idle);
 
+  // Each page from the menu, and the converter's answer to one entry.
+  const auto bytesFor = [&](std::string_view keys) {
+    const std::size_t before = zcg.Output().size();
+    zcg.Type(keys);
+    zcg.WaitForQuiet();
+    return zcg.Output().size() - before;
+  };
+  zcg.Type("\x1bp");
+  zcg.WaitUntil([&] { return MenuIsUp(zcg); });
+  zcg.WaitForQuiet();
+  const std::size_t asciiBytes = bytesFor("\r");
+  bytesFor(" ");
+  const std::size_t converterBytes = bytesFor("\x1b[B\r");
+  const std::size_t answerBytes = bytesFor("h1f\r");
+  bytesFor(" ");
+  const std::size_t coloursBytes = bytesFor("\x1b[B\r");
+  bytesFor(" ");
+  const std::size_t quitBytes = bytesFor("\x1b[B\r");
+
   std::printf("| figure | value |\n| --- | ---: |\n");
   std::printf("| bytes for the whole menu | %zu |\n", menuBytes);
   std::printf("| bytes for one highlight move | %zu |\n", moveBytes);
+  std::printf("| bytes for the ASCII chart | %zu |\n", asciiBytes);
+  std::printf("| bytes for the number converter | %zu |\n", converterBytes);
+  std::printf("| bytes for the converter's answer to h1f | %zu |\n", answerBytes);
+  std::printf("| bytes for the EGA colour chart | %zu |\n", coloursBytes);
+  std::printf("| bytes for Quit (the screen given back) | %zu |\n", quitBytes);
   std::printf("| hot key to the menu's last byte | %.2f ms |\n", toMenu.count());
   std::printf("| menu waiting %lld s: CPU time | %.0f ms |\n", static_cast<long long>(idle.count()),
               awake.cpuMilliseconds);
