@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "console/code_page_437.h"
+#include "machine/terminal/resident_set.h"
 
 namespace zcg::terminal {
 namespace {
@@ -139,6 +140,7 @@ void TerminalMachine::GoResident(std::size_t) {
 
 ApplicationRun TerminalMachine::RunApplication(ServiceHooks& hooks) {
   HandToHostedScreen();
+  ShedCleanPages();
   return Relay(&hooks);
 }
 
