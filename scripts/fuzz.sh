@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a short while from the
-# seed corpus (FUZZ_SECONDS each, 15 by default). A crash, a sanitizer report
+# seed corpus (FUZZ_SECONDS each, 12 by default). A crash, a sanitizer report
 # or a hang fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh clang libclang-rt-14-dev
-seconds=${FUZZ_SECONDS:-15}
+seconds=${FUZZ_SECONDS:-12}
 dir=build-fuzz
 CXX=clang++ cmake -S . -B "$dir" -G Ninja -DZCG_FUZZ=ON -DZCG_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -182,6 +182,9 @@ void ScrollSkip::WriteUpTo(std::uint64_t end) {
 
 void ScrollSkip::Drop(std::uint64_t upTo) {
   held_.erase(0, upTo - heldStart_);
+  // Text without line feeds may have held up to kMostHeldBytes; an idle
+  // relay keeps none of that.
+  if (held_.empty() && held_.capacity() > 2 * kShortenBytes) std::string().swap(held_);
   heldStart_ = upTo;
   while (!cuts_.empty() && cuts_.front() <= upTo) cuts_.pop_front();
 }
