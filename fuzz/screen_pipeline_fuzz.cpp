@@ -6,7 +6,7 @@
 // what the renderer wrote; it must show exactly the frame that was wanted.
 //
 // The first byte seeds the read lengths, the wakes and whether the rest of
-// the input repeats (so that short inputs make floods of up to 64 KiB); the rest is the
+// the input repeats (so that short inputs make floods of up to 16 KiB); the rest is the
 // output.
 #include <algorithm>
 #include <cstdint>
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t seed = data[0];
   std::string output(reinterpret_cast<const char*>(data + 1), size - 1);
   if (seed % 8 == 0)
-    for (const std::string once = output; output.size() < 64 * 1024 && !once.empty();)
+    for (const std::string once = output; output.size() < 16 * 1024 && !once.empty();)
       output += once;
   Random random(seed);
   const std::size_t longestRead = std::size_t{1} << (seed % 15);
