@@ -5,9 +5,7 @@
 // and hands its cells back to the hosted screen. A second emulator reads
 // what the renderer wrote; it must show exactly the frame that was wanted.
 //
-// The first byte seeds the read lengths, the wakes and whether the rest of
-// the input repeats (so that short inputs make floods of up to 16 KiB); the rest is the
-// output.
+// The input makes the output and its reads as FuzzedOutput says.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -20,27 +18,15 @@
 #include "machine/terminal/program_screen.h"
 #include "machine/terminal/renderer.h"
 #include "machine/terminal/terminal_model.h"
+#include "seeded_random.h"
 
 namespace {
+
+using Random = zcg::fuzz::SeededRandom;
 
 using namespace zcg::terminal;
 using zcg::kColumns;
 using zcg::kRows;
-
-class Random {
- public:
-  explicit Random(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
-  std::uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_;
-  }
-  std::size_t Below(std::size_t n) { return n == 0 ? 0 : Next() % n; }
-
- private:
-  std::uint32_t state_;
-};
 
 // A right half shows its left half's colours, whatever a terminal keeps there.
 bool Same(const DisplayCell& shown, const DisplayCell& wanted) {
@@ -130,24 +116,11 @@ class Pipeline {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 1) return 0;
-  const std::uint8_t seed = data[0];
-  std::string output(reinterpret_cast<const char*>(data + 1), size - 1);
-  if (seed % 8 == 0)
-    for (const std::string once = output; output.size() < 16 * 1024 && !once.empty();)
-      output += once;
-  Random random(seed);
-  const std::size_t longestRead = std::size_t{1} << (seed % 15);
-
-  Pipeline pipeline(random);
-  std::size_t chunk = 0;
-  for (std::string_view rest = output; !rest.empty(); ++chunk) {
-    for (std::size_t reads = 1 + random.Below(64); reads > 0 && !rest.empty(); --reads) {
-      const std::string_view read = rest.substr(0, 1 + random.Below(longestRead));
-      pipeline.Feed(read);
-      rest.remove_prefix(read.size());
-    }
-    if (random.Below(8) == 0)
+  zcg::fuzz::FuzzedOutput output(data, size, 16 * 1024);
+  Pipeline pipeline(output.Random());
+  for (std::size_t chunk = 0; output.NextChunk([&](std::string_view read) { pipeline.Feed(read); });
+       ++chunk) {
+    if (output.Random().Below(8) == 0)
       pipeline.Wake(chunk);
     else
       pipeline.PaintAsleep(chunk);

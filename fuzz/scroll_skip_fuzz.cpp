@@ -5,9 +5,7 @@
 // replies and the bell; at the end also on the modes libvterm reports. Now
 // and then the program paints over both, as it does at a wake.
 //
-// The first byte seeds the read and chunk lengths and whether the rest of
-// the input repeats (so that short inputs make floods); the rest is the
-// output.
+// The input makes the output and its reads as FuzzedOutput says.
 #include <vterm.h>
 
 #include <cstdint>
@@ -18,27 +16,15 @@
 #include <vector>
 
 #include "machine/terminal/hosted_screen.h"
+#include "seeded_random.h"
 
 namespace {
+
+using Random = zcg::fuzz::SeededRandom;
 
 using zcg::terminal::CellChange;
 using zcg::terminal::HostedCursor;
 using zcg::terminal::HostedScreen;
-
-class Random {
- public:
-  explicit Random(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
-  std::uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_;
-  }
-  std::size_t Below(std::size_t n) { return n == 0 ? 0 : Next() % n; }
-
- private:
-  std::uint32_t state_;
-};
 
 [[noreturn]] void Differ(const char* what, std::size_t chunk, int row = -1, int column = -1) {
   std::fprintf(stderr, "the screens differ in %s after chunk %zu (row %d, column %d)\n", what,
@@ -129,25 +115,16 @@ constexpr std::string_view kModeQueries =
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 1) return 0;
-  const std::uint8_t seed = data[0];
-  std::string output(reinterpret_cast<const char*>(data + 1), size - 1);
-  if (seed % 8 == 0)
-    for (std::string once = output; output.size() < 64 * 1024 && !once.empty();) output += once;
-  Random random(seed);
-  const std::size_t longestRead = std::size_t{1} << (seed % 15);
-
+  zcg::fuzz::FuzzedOutput output(data, size, 64 * 1024);
   HostedScreen fast(true);
   HostedScreen full(false);
   std::size_t chunk = 0;
-  for (std::string_view rest = output; !rest.empty(); ++chunk) {
-    for (std::size_t reads = 1 + random.Below(64); reads > 0 && !rest.empty(); --reads) {
-      const std::string_view read = rest.substr(0, 1 + random.Below(longestRead));
-      fast.Feed(read);
-      full.Feed(read);
-      rest.remove_prefix(read.size());
-    }
-    if (random.Below(16) == 0) Paint(fast, full, random);
+  for (; output.NextChunk([&](std::string_view read) {
+         fast.Feed(read);
+         full.Feed(read);
+       });
+       ++chunk) {
+    if (output.Random().Below(16) == 0) Paint(fast, full, output.Random());
     Compare(fast, full, chunk);
   }
   fast.Feed(kModeQueries);
