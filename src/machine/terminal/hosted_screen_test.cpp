@@ -112,6 +112,7 @@ TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
     std::string row;
     int column;
   } cases[] = {
+      // in the row: ? for U+FFFD, # for any other character beyond ASCII
       {"a request for an unknown setting", "\x1bP$qz\x1b\\ok", "ok", 2},
       {"forty parameters", "\x1b[" + std::string(79, ';') + "1mok", "ok", 2},
       {"a parameter of twelve digits", "\x1b[123456789012Cok", "", -1},
@@ -119,8 +120,9 @@ TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
        "a\xc2\x85"
        "b",
        "a?b", 3},
-      {"REP after a character outside ASCII", "\xc3\xa9\x1b[5b", "?", 1},
+      {"REP after a character outside ASCII", "\xc3\xa9\x1b[5b", "#", 1},
       {"REP after ASCII", "a\x1b[3b", "aaaa", 4},
+      {"a six-byte sequence, beyond Unicode", "\xfc\x83\xaf\xae\xba\xbaz", "?z", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,7 +131,7 @@ TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
     std::string row;
     for (int column = 0; column < kColumns; ++column) {
       const char32_t ch = screen.Cell(0, column).chars[0];
-      row += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : '?';
+      row += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : ch == 0xFFFD ? '?' : '#';
     }
     if (c.column < 0) continue;  // enough that it survives
     EXPECT_EQ(row.erase(row.find_last_not_of(' ') + 1), c.row);
