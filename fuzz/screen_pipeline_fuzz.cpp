@@ -94,6 +94,13 @@ class Pipeline {
                        c->style.background.kind, c->style.background.index, c->style.bold,
                        c->style.italic, c->style.blink, c->style.reverse, c->style.strike,
                        c->style.underline);
+        for (const DisplayCells* row : {&shown, static_cast<const DisplayCells*>(&frame_.cells)}) {
+          std::fprintf(stderr, "%s:", row == &shown ? " shown" : "wanted");
+          for (int at = cell - cell % kColumns; at < cell - cell % kColumns + kColumns; ++at)
+            std::fprintf(stderr, " %X/%d", static_cast<unsigned>((*row)[at].chars[0]),
+                         (*row)[at].width);
+          std::fprintf(stderr, "\n");
+        }
         std::abort();
       }
     const TerminalModel::Cursor cursor = terminal_.CursorNow();

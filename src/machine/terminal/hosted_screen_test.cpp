@@ -169,6 +169,10 @@ TEST(HostedScreen, AWideCharacterWrittenOverHalfIsGoneWhole) {
     EXPECT_EQ(row, c.row);
     EXPECT_EQ(screen.Cell(0, 2).width, 2) << "the next wide character stands";
   }
+  HostedScreen screen;
+  screen.Feed("\xe3\x83\x86\xe3\x80\xad");  // U+30C6 and a mark libvterm counts as wide
+  EXPECT_EQ(screen.Cell(0, 0).width, 2);
+  EXPECT_EQ(screen.Cell(0, 0).chars[1], 0U) << "a mark sent with it would widen the cell";
 }
 
 }  // namespace

@@ -66,8 +66,12 @@ void MendRow(std::span<DisplayCell, kColumns> row) {
       if (cell.width == 2) cell.width = 1;  // its right half is mended next
       continue;
     }
+    // A combining mark libvterm gives a width of its own (U+302D, say)
+    // would widen the cell it is sent with.
     for (std::size_t i = 1; i < cell.chars.size(); ++i)
-      if (!IsCharacter(cell.chars[i])) std::fill(cell.chars.begin() + i, cell.chars.end(), 0);
+      if (!IsCharacter(cell.chars[i]) ||
+          vterm_unicode_width(static_cast<std::uint32_t>(cell.chars[i])) != 0)
+        std::fill(cell.chars.begin() + i, cell.chars.end(), 0);
     const int width = IsCharacter(cell.chars[0])
                           ? vterm_unicode_width(static_cast<std::uint32_t>(cell.chars[0]))
                           : 0;
