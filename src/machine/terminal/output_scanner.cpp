@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+// libvterm's own test for a mark that joins the character before it; not in
+// its public header, but in the static library this program links.
+extern "C" int vterm_unicode_is_combining(std::uint32_t codepoint);
+
 namespace zcg::terminal {
 namespace {
 
@@ -111,7 +115,9 @@ void OutputScanner::Byte(Step& step) {
 void OutputScanner::Control(Step& step) {
   const unsigned char c = step.Byte();
   if (state_ == State::kNormal) {
-    ElementStarts(step, c == '\r' || c == '\n' || c == '\t');
+    // A line feed on the bottom row leaves a pending wrap pending, one above
+    // it ends the wrap: text since the last return may have left one.
+    ElementStarts(step, c == '\r' || (c == '\n' && !textSinceReturn_) || c == '\t');
     if (inPlain_ && c == '\r') lastReturn_ = position_;
     if (inPlain_ && c == '\n')
       step.marks.push_back({ScanMark::kLineFeed, false, position_, syncedReturn_});
@@ -119,6 +125,7 @@ void OutputScanner::Control(Step& step) {
   } else {
     sequenceClean_ = false;
   }
+  if (c == '\r') textSinceReturn_ = false;
   if (c == 0x0E) shiftedIn_ = 1;  // LS1
   if (c == 0x0F) shiftedIn_ = 0;  // LS0
   step.out.push_back(static_cast<char>(c));
@@ -134,6 +141,7 @@ void OutputScanner::Normal(Step& step) {
   ElementStarts(step, false);  // 0xFE, 0xFF: each one an invalid character
   NewCallIfStopped();
   lastTextAscii_ = false;
+  textSinceReturn_ = true;
   step.out.push_back(static_cast<char>(c));
   ++position_;
   ++step.next;
@@ -177,6 +185,7 @@ void OutputScanner::Text(Step& step) {
   }
   if (inPlain_) syncedReturn_ = lastReturn_;
   lastTextAscii_ = true;
+  textSinceReturn_ = true;
   step.out.append(step.input.substr(step.next, end - step.next));
   position_ += end - step.next;
   step.next = end;
@@ -189,6 +198,7 @@ void OutputScanner::Lead(Step& step) {
   ElementStarts(step, c >= 0xC2 && c <= 0xF4 && !dirtyUtf8_ && !singleShift_);
   NewCallIfStopped();
   lastTextAscii_ = false;
+  textSinceReturn_ = true;
   characterStart_ = position_;
   const bool c1 = c == 0xC2 && step.next + 1 < step.input.size() &&
                   static_cast<unsigned char>(step.input[step.next + 1]) >= 0x80 &&
@@ -201,18 +211,28 @@ void OutputScanner::Lead(Step& step) {
     return;
   }
   continuations_ = SequenceLength(c) - 1;
+  codepoint_ = c & (0x7F >> (continuations_ + 1));
   step.out.push_back(static_cast<char>(c));
   ++position_;
   ++step.next;
 }
 
+// A combining mark that begins a text call joins the character last written
+// if the cursor has not moved since, wherever scrolling took that character:
+// what it does depends on the row, so it is never plain.
 void OutputScanner::Continuation(Step& step) {
+  const unsigned char c = step.Byte();
   if (continuations_ > 0) {
-    if (--continuations_ == 0 && characterCleans_) dirtyUtf8_ = false;
+    codepoint_ = codepoint_ << 6 | (c & 0x3F);
+    if (--continuations_ == 0) {
+      if (characterCleans_) dirtyUtf8_ = false;
+      if (inPlain_ && vterm_unicode_is_combining(codepoint_)) NotPlain(step, characterStart_);
+    }
   } else {  // a stray one: an invalid character
     ElementStarts(step, false);
     NewCallIfStopped();
     lastTextAscii_ = false;
+    textSinceReturn_ = true;
   }
   step.out.push_back(step.input[step.next]);
   ++position_;

@@ -26,8 +26,10 @@ inline constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
 
 struct ScanMark {
   enum Kind : std::uint8_t {
-    // From `at` on, plain text (printable characters, CR, LF, TAB, SGR) in a
-    // state in which it may scroll by unparsed: full-screen scrolling region,
+    // From `at` on, plain text (printable characters but combining marks,
+    // CR, TAB, SGR, and LF where no wrap can be pending: with no text since
+    // the last CR) in a state in which it may scroll by unparsed: full-screen
+    // scrolling region,
     // autowrap on, insert and origin modes off, the ASCII character set, the
     // parser between sequences and no UTF-8 character begun.
     kPlainBegins,
@@ -152,6 +154,9 @@ class OutputScanner {
   bool characterCleans_ = false;
   std::uint64_t characterStart_ = 0;
   bool lastTextAscii_ = false;
+  std::uint32_t codepoint_ = 0;  // of the character begun
+  // A pending wrap is possible: text came after the last carriage return.
+  bool textSinceReturn_ = true;
 
   // Plain text.
   bool inPlain_ = false;

@@ -65,6 +65,12 @@ TEST(ScrollSkip, ParsesEverythingWhereTextMayDoMoreThanScroll) {
   EXPECT_EQ(emulator.written, Lines(2000)) << "with the skip off";
 }
 
+std::string Repeat(std::string_view text, int times) {
+  std::string repeated;
+  for (int n = 0; n < times; ++n) repeated += text;
+  return repeated;
+}
+
 // The screens after a flood with and without the skip, compared whole.
 TEST(ScrollSkip, AFloodLeavesTheScreenAsTheFullParseDoes) {
   const struct {
@@ -94,6 +100,16 @@ TEST(ScrollSkip, AFloodLeavesTheScreenAsTheFullParseDoes) {
          return text;
        }()},
       {"a query in the middle", Lines(1000) + "\x1b[6n" + Lines(1000)},
+      // A line feed on the bottom row leaves a pending wrap pending; one
+      // higher up ends it.
+      {"a line feed after a full row",
+       Repeat("\r\n", 24) + std::string(80, 'A') + "\nx" + Repeat("\n", 48)},
+      // A combining mark that begins a text call joins the character last
+      // written, if the cursor has not moved since, wherever that row went.
+      {"a combining mark after line feeds",
+       Repeat("\r\n", 24) + "a" + Repeat("\n", 49) + "\xcc\x81"},
+      {"a combining mark after a return",
+       Repeat("\r\n", 24) + "a\r\xcc\x81" + Repeat("\r\n", 49) + "\xcc\x81"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
