@@ -111,6 +111,7 @@ TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
     std::string output;
     std::string row;
     int column;
+    std::size_t read = std::string::npos;  // the first read's length
   } cases[] = {
       // in the row: ? for U+FFFD, # for any other character beyond ASCII
       {"a request for an unknown setting", "\x1bP$qz\x1b\\ok", "ok", 2},
@@ -123,11 +124,19 @@ TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
       {"REP after a character outside ASCII", "\xc3\xa9\x1b[5b", "#", 1},
       {"REP after ASCII", "a\x1b[3b", "aaaa", 4},
       {"a six-byte sequence, beyond Unicode", "\xfc\x83\xaf\xae\xba\xbaz", "?z", 2},
+      // The emulator's decoder kept the first cut-short character into the
+      // next read, which then decoded one character more than it had bytes.
+      {"characters cut short across reads, then text",
+       "\x1b(B\rin\xcf\xcf\xcf\xca"
+       "1",
+       "in????1", 7, 8},
+      {"a character cut short by a control", "\xcf\r\xca\x80x", "#x", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HostedScreen screen;
-    screen.Feed(c.output);
+    screen.Feed(std::string_view(c.output).substr(0, c.read));
+    if (c.read < c.output.size()) screen.Feed(std::string_view(c.output).substr(c.read));
     std::string row;
     for (int column = 0; column < kColumns; ++column) {
       const char32_t ch = screen.Cell(0, column).chars[0];

@@ -9,9 +9,10 @@ extern "C" int vterm_unicode_is_combining(std::uint32_t codepoint);
 namespace zcg::terminal {
 namespace {
 
-constexpr int kMostArgs = 16;             // libvterm's CSI_ARGS_MAX
-constexpr long kLargestArgStart = 10000;  // a parameter takes no digit past this
-constexpr char kCancel = 0x18;            // CAN: abandons a sequence or a string
+constexpr int kMostArgs = 16;                              // libvterm's CSI_ARGS_MAX
+constexpr long kLargestArgStart = 10000;                   // a parameter takes no digit past this
+constexpr char kCancel = 0x18;                             // CAN: abandons a sequence or a string
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
@@ -63,6 +64,7 @@ void OutputScanner::Scan(std::string_view input, std::string& out, std::vector<S
 // The checks libvterm's parser makes before it looks at its state.
 void OutputScanner::Byte(Step& step) {
   const unsigned char c = step.Byte();
+  if (continuations_ > 0 && !IsContinuation(c)) BrokenCharacter(step);
   if (c == 0x00 || c == 0x7F) {  // ignored everywhere, and in a string not part of it
     if (state_ == State::kNormal) ElementStarts(step, false);
     if (state_ != State::kNormal) sequenceClean_ = false;
@@ -200,43 +202,42 @@ void OutputScanner::Lead(Step& step) {
   lastTextAscii_ = false;
   textSinceReturn_ = true;
   characterStart_ = position_;
-  const bool c1 = c == 0xC2 && step.next + 1 < step.input.size() &&
-                  static_cast<unsigned char>(step.input[step.next + 1]) >= 0x80 &&
-                  static_cast<unsigned char>(step.input[step.next + 1]) <= 0x9F;
-  if (c1) {  // U+0080 to U+009F: shown as U+FFFD
-    step.out.append("\xEF\xBF\xBD");
-    position_ += 3;
-    step.next += 2;
-    if (characterCleans_) dirtyUtf8_ = false;
-    return;
-  }
   continuations_ = SequenceLength(c) - 1;
   codepoint_ = c & (0x7F >> (continuations_ + 1));
-  step.out.push_back(static_cast<char>(c));
-  ++position_;
+  character_.assign(1, static_cast<char>(c));
   ++step.next;
 }
 
 // A combining mark that begins a text call joins the character last written
 // if the cursor has not moved since, wherever scrolling took that character:
 // what it does depends on the row, so it is never plain.
+// U+0080 to U+009F have the width -1 and are passed on as U+FFFD.
 void OutputScanner::Continuation(Step& step) {
   const unsigned char c = step.Byte();
-  if (continuations_ > 0) {
-    codepoint_ = codepoint_ << 6 | (c & 0x3F);
-    if (--continuations_ == 0) {
-      if (characterCleans_) dirtyUtf8_ = false;
-      if (inPlain_ && vterm_unicode_is_combining(codepoint_)) NotPlain(step, characterStart_);
-    }
-  } else {  // a stray one: an invalid character
+  if (continuations_ == 0) {  // a stray one: an invalid character
     ElementStarts(step, false);
     NewCallIfStopped();
     lastTextAscii_ = false;
     textSinceReturn_ = true;
+    step.out.push_back(static_cast<char>(c));
+    ++position_;
+    ++step.next;
+    return;
   }
-  step.out.push_back(step.input[step.next]);
-  ++position_;
+  codepoint_ = codepoint_ << 6 | (c & 0x3F);
+  character_.push_back(static_cast<char>(c));
   ++step.next;
+  if (--continuations_ > 0) return;
+  const bool c1 = codepoint_ >= 0x80 && codepoint_ <= 0x9F && character_.size() == 2;
+  PassCharacter(step, c1 ? std::string_view(kReplacement) : std::string_view(character_));
+  if (characterCleans_) dirtyUtf8_ = false;
+  if (inPlain_ && vterm_unicode_is_combining(codepoint_)) NotPlain(step, characterStart_);
+}
+
+void OutputScanner::PassCharacter(Step& step, std::string_view bytes) {
+  step.out.append(bytes);
+  position_ += bytes.size();
+  character_.clear();
 }
 
 void OutputScanner::Escape(Step& step) {
@@ -449,10 +450,13 @@ void OutputScanner::EndString(Step& step) {
   if (unknownRequest) step.marks.push_back({ScanMark::kReply, false, position_, eightBitControls_});
 }
 
-// A UTF-8 character cut short leaves its decoder holding part of it.
+// A UTF-8 character cut short is passed on as U+FFFD, never as its bytes:
+// libvterm's decoder would hold them into its next text call, and one that
+// then meets a printable character makes one code point more than that call
+// has bytes, written past the end of its buffer.
 void OutputScanner::BrokenCharacter(Step& step) {
   continuations_ = 0;
-  dirtyG0_ = dirtyUtf8_ = true;
+  PassCharacter(step, kReplacement);
   if (inPlain_) NotPlain(step, characterStart_);
 }
 
@@ -461,7 +465,6 @@ void OutputScanner::BrokenCharacter(Step& step) {
 // (after a control or a sequence, or at a write's start), so that the write
 // that begins there reads the same as the text call it cuts.
 void OutputScanner::ElementStarts(Step& step, bool mayBePlain) {
-  if (continuations_ > 0) BrokenCharacter(step);
   if (!mayBePlain || step.own) {
     if (inPlain_) NotPlain(step, position_);
     return;

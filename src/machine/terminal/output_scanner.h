@@ -13,6 +13,12 @@
 //    and digits past five in one parameter;
 //  - C1 controls written in UTF-8 (U+0080 to U+009F have the width -1 and
 //    walk the cursor off the row): each becomes U+FFFD;
+//  - a UTF-8 character cut short by anything but its continuation bytes
+//    becomes U+FFFD, as libvterm shows it too, so that its decoders never
+//    hold part of a character from one text call into the next (a call that
+//    begins so and meets a printable character decodes one code point more
+//    than it has bytes, past the end of its buffer); a character is passed
+//    on only once it is whole;
 //  - REP when the last character was not plain ASCII (a character of no
 //    width repeated for ever; a wide one in the last column ran past the
 //    row): it becomes an unknown sequence, which is ignored;
@@ -108,6 +114,7 @@ class OutputScanner {
   void EndString(Step& step);
   void NewCallIfStopped();
   void BrokenCharacter(Step& step);
+  void PassCharacter(Step& step, std::string_view bytes);
   void ElementStarts(Step& step, bool mayBePlain);
   void NotPlain(Step& step, std::uint64_t from);
   bool Allowed() const;
@@ -155,6 +162,7 @@ class OutputScanner {
   std::uint64_t characterStart_ = 0;
   bool lastTextAscii_ = false;
   std::uint32_t codepoint_ = 0;  // of the character begun
+  std::string character_;        // its bytes, passed on once it is whole
   // A pending wrap is possible: text came after the last carriage return.
   bool textSinceReturn_ = true;
 
