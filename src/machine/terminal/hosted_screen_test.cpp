@@ -115,6 +115,7 @@ TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
   } cases[] = {
       // in the row: ? for U+FFFD, # for any other character beyond ASCII
       {"a request for an unknown setting", "\x1bP$qz\x1b\\ok", "ok", 2},
+      {"a request for no setting", "\x1bP$q\x1b\\ok", "ok", 2},
       {"forty parameters", "\x1b[" + std::string(79, ';') + "1mok", "ok", 2},
       {"a parameter of twelve digits", "\x1b[123456789012Cok", "", -1},
       {"a C1 control in UTF-8",
@@ -182,6 +183,11 @@ TEST(HostedScreen, AWideCharacterWrittenOverHalfIsGoneWhole) {
   screen.Feed("\xe3\x83\x86\xe3\x80\xad");  // U+30C6 and a mark libvterm counts as wide
   EXPECT_EQ(screen.Cell(0, 0).width, 2);
   EXPECT_EQ(screen.Cell(0, 0).chars[1], 0U) << "a mark sent with it would widen the cell";
+  HostedScreen alone;
+  alone.Feed("x\r\xe3\x80\xad");  // the same mark with nothing to join, in a cell of its own
+  EXPECT_EQ(alone.Cell(0, 0).chars[0], U'\uFFFD') << "a terminal would join it to the cell before";
+  EXPECT_EQ(alone.Cell(0, 0).width, 1);
+  EXPECT_EQ(alone.Cell(0, 1).width, 1) << "nor is there a right half";
 }
 
 }  // namespace

@@ -441,7 +441,7 @@ void OutputScanner::String(Step& step) {
 // The string's end, BEL or the backslash of ST. A status request libvterm
 // does not know is cancelled instead, and its answer owed.
 void OutputScanner::EndString(Step& step) {
-  const bool unknownRequest = dcs_ && requestLength_ > 2 && request_.starts_with("$q") &&
+  const bool unknownRequest = dcs_ && requestLength_ >= 2 && request_.starts_with("$q") &&
                               !KnownRequest(request_, requestLength_);
   state_ = State::kNormal;
   step.out.push_back(unknownRequest ? kCancel : step.input[step.next]);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-// libvterm's own measure of a character, the one its screen places it by;
-// not in its public header, but in the static library this program links.
+// libvterm's own measure of a character, the one its screen places it by,
+// and its test for a mark that joins the character before; not in its public
+// header, but in the static library this program links.
 extern "C" int vterm_unicode_width(std::uint32_t codepoint);
+extern "C" int vterm_unicode_is_combining(std::uint32_t codepoint);
 
 namespace zcg::terminal {
 namespace {
@@ -72,8 +74,11 @@ void MendRow(std::span<DisplayCell, kColumns> row) {
       if (!IsCharacter(cell.chars[i]) ||
           vterm_unicode_width(static_cast<std::uint32_t>(cell.chars[i])) != 0)
         std::fill(cell.chars.begin() + i, cell.chars.end(), 0);
-    const int width = IsCharacter(cell.chars[0])
-                          ? vterm_unicode_width(static_cast<std::uint32_t>(cell.chars[0]))
+    // Nor can a mark stand as a cell's character: it has nothing to join
+    // in libvterm's cell, but a terminal joins it to the cell before.
+    const auto base = static_cast<std::uint32_t>(cell.chars[0]);
+    const int width = IsCharacter(cell.chars[0]) && !vterm_unicode_is_combining(base)
+                          ? vterm_unicode_width(base)
                           : 0;
     if (width < 1) {
       cell.chars = {kReplacement};
