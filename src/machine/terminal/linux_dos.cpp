@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <string>
 
 #include "machine/terminal/dos_path.h"
 
@@ -36,9 +36,10 @@ LinuxDos::~LinuxDos() {
 DosVersion LinuxDos::Version() const { return kVersion; }
 
 std::string LinuxDos::CurrentDirectory() const {
-  std::error_code error;
-  const auto here = std::filesystem::current_path(error);
-  return DosPathOf(error ? std::string("/") : here.string());
+  char* here = getcwd(nullptr, 0);  // not std::filesystem: see ProgramPath
+  const std::string directory = here ? here : "/";
+  std::free(here);
+  return DosPathOf(directory);
 }
 
 std::size_t LinuxDos::ProgramSize() const { return kProgramBytes; }

@@ -1,12 +1,16 @@
 #include "machine/terminal/resident_set.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <string_view>
 
+// Read with plain system calls: the streams library would bring its whole
+// locale machinery into the program, pages the relay would keep resident.
 namespace zcg::terminal {
 namespace {
 
@@ -21,28 +25,55 @@ void Shed(const Mapping& mapping) {
     madvise(reinterpret_cast<void*>(mapping.begin), mapping.end - mapping.begin, MADV_DONTNEED);
 }
 
+std::string ReadWhole(const char* path) {
+  std::string text;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[16384];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  close(fd);
+  return text;
+}
+
+// The next blank-separated field of `line`, taken off it.
+std::string_view Field(std::string_view& line) {
+  const std::size_t start = line.find_first_not_of(' ');
+  if (start == std::string_view::npos) return line = {};
+  line.remove_prefix(start);
+  const std::size_t end = std::min(line.find(' '), line.size());
+  const std::string_view field = line.substr(0, end);
+  line.remove_prefix(end);
+  return field;
+}
+
+unsigned long Number(std::string_view text, int base = 10) {
+  unsigned long value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return value;
+}
+
 }  // namespace
 
 void ShedCleanPages() {
-  std::ifstream smaps("/proc/self/smaps");
+  const std::string smaps = ReadWhole("/proc/self/smaps");
   Mapping mapping;
-  for (std::string line; std::getline(smaps, line);) {
-    std::istringstream fields(line);
-    std::string first;
-    fields >> first;
+  for (std::string_view rest = smaps; !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    const std::string_view first = Field(line);
     const std::size_t dash = first.find('-');
-    if (dash != std::string::npos && first.back() != ':') {
+    if (dash != std::string_view::npos && !first.ends_with(':')) {
       Shed(mapping);
-      std::string perms, offset, device;
-      unsigned long inode = 0;
-      fields >> perms >> offset >> device >> inode;
-      mapping = {std::stoul(first.substr(0, dash), nullptr, 16),
-                 std::stoul(first.substr(dash + 1), nullptr, 16),
+      const std::string_view perms = Field(line);
+      Field(line);  // offset
+      Field(line);  // device
+      const unsigned long inode = Number(Field(line));
+      mapping = {Number(first.substr(0, dash), 16), Number(first.substr(dash + 1), 16),
                  perms.size() == 4 && perms[1] != 'w' && perms[3] == 'p' && inode != 0};
-    } else if (first == "Anonymous:") {
-      unsigned long kilobytes = 0;
-      fields >> kilobytes;
-      if (kilobytes != 0) mapping.shed = false;
+    } else if (first == "Anonymous:" && Number(Field(line)) != 0) {
+      mapping.shed = false;
     }
   }
   Shed(mapping);

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
-#include <filesystem>
 
 #include "console/code_page_437.h"
 #include "machine/terminal/resident_set.h"
@@ -46,20 +46,27 @@ bool Due(std::optional<Clock::time_point> deadline) {
   return deadline && Clock::now() >= *deadline;
 }
 
+// Plain system calls rather than std::filesystem, which would bring the
+// streams library and its locale machinery into the program.
 std::string ProgramPath() {
-  std::error_code error;
-  return std::filesystem::read_symlink("/proc/self/exe", error).string();
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::string CanonicalPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string canonical(resolved);
+  std::free(resolved);
+  return canonical;
 }
 
 std::string ShellToHost() {
   const passwd* user = getpwuid(getuid());
   return ChooseShell(
       std::getenv("SHELL"), user ? user->pw_shell : nullptr, ProgramPath(),
-      [](const std::string& path) { return access(path.c_str(), X_OK) == 0; },
-      [](const std::string& path) {
-        std::error_code error;
-        return std::filesystem::canonical(path, error).string();
-      });
+      [](const std::string& path) { return access(path.c_str(), X_OK) == 0; }, CanonicalPath);
 }
 
 }  // namespace
