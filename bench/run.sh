@@ -7,9 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh tmux screen python3
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZCG_TESTS=OFF >/dev/null
-ninja -C build-release zcg zcg_bench vterm_parse_bench
+ninja -C build-release zcg zcg_bench vterm_parse_bench hosted_screen_bench
 export LC_ALL=C.UTF-8
 python3 bench/side_by_side.py --zcg build-release/src/machine/terminal/zcg \
-  --vterm-parse build-release/bench/vterm_parse_bench "$@"
+  --vterm-parse build-release/bench/vterm_parse_bench \
+  --hosted-screen build-release/src/machine/terminal/hosted_screen_bench "$@"
 echo
 build-release/src/machine/terminal/zcg_bench

@@ -172,6 +172,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zcg", help="the zcg binary")
     parser.add_argument("--vterm-parse", help="the parse-only benchmark binary")
+    parser.add_argument("--hosted-screen", help="the in-process hosted screen benchmark binary")
     parser.add_argument("--megabytes", type=int, default=50)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--idle-seconds", type=float, default=10)
@@ -257,13 +258,15 @@ def main():
         stop(pid, fd)
         system.cleanup()
 
-    parse = None
-    if args.vterm_parse:
+    def in_process(binary):
         runs = []
         for _ in range(args.runs):
-            out = subprocess.run([args.vterm_parse, workload], capture_output=True, text=True).stdout
+            out = subprocess.run([binary, workload], capture_output=True, text=True).stdout
             runs.append(float(out.split()[0]))
-        parse = statistics.median(runs)
+        return statistics.median(runs)
+
+    parse = in_process(args.vterm_parse) if args.vterm_parse else None
+    hosted = in_process(args.hosted_screen) if args.hosted_screen else None
 
     raw_speed = statistics.median(speeds["raw pty"])
     print(f"Relay of {size / 1e6:.0f} MB of coloured text through an 80 x 25 outer terminal, "
@@ -275,6 +278,8 @@ def main():
         print(f"| {name} | {median:.1f} | {100 * median / raw_speed:.0f} % |")
     if parse:
         print(f"| libvterm parse only (in process) | {parse:.1f} | {100 * parse / raw_speed:.0f} % |")
+    if hosted:
+        print(f"| ZCG's hosted screen only (in process) | {hosted:.1f} | {100 * hosted / raw_speed:.0f} % |")
     print(f"\nIdle, {args.idle_seconds:.0f} s with an idle shell (the shell itself not counted):\n")
     print("| system | processes | RSS | PSS | CPU time | wake-ups |")
     print("| --- | ---: | ---: | ---: | ---: | ---: |")
