@@ -116,6 +116,8 @@ TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
       // in the row: ? for U+FFFD, # for any other character beyond ASCII
       {"a request for an unknown setting", "\x1bP$qz\x1b\\ok", "ok", 2},
       {"a request for no setting", "\x1bP$q\x1b\\ok", "ok", 2},
+      // Of a string split across reads, only its part in the last one counts.
+      {"a request split across reads", "\x1bPab$qz\x1b\\ok", "ok", 2, 4},
       {"forty parameters", "\x1b[" + std::string(79, ';') + "1mok", "ok", 2},
       {"a parameter of twelve digits", "\x1b[123456789012Cok", "", -1},
       {"a C1 control in UTF-8",
@@ -132,6 +134,7 @@ TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
        "1",
        "in????1", 7, 8},
       {"a character cut short by a control", "\xcf\r\xca\x80x", "#x", 2},
+      {"a DEL inside a character", "\xe2\x7f\x82\xac", "#", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -58,12 +58,23 @@ void OutputScanner::Scan(std::string_view input, std::string& out, std::vector<S
                          bool own) {
   Step step{input, 0, out, marks, own};
   callStarts_ = true;  // each write is parsed on its own
+  carried_ = continuations_ > 0;
+  // libvterm judges a device control string by the part of it in the write
+  // that ends it, and nothing of what came before.
+  if (dcs_ && (state_ == State::kString || state_ == State::kEscapeInString)) {
+    request_.clear();
+    requestLength_ = 0;
+  }
   while (step.next < input.size()) Byte(step);
 }
 
 // The checks libvterm's parser makes before it looks at its state.
 void OutputScanner::Byte(Step& step) {
   const unsigned char c = step.Byte();
+  if (continuations_ > 0 && (c == 0x00 || c == 0x7F)) {  // ignored, the character goes on
+    ++step.next;
+    return;
+  }
   if (continuations_ > 0 && !IsContinuation(c)) BrokenCharacter(step);
   if (c == 0x00 || c == 0x7F) {  // ignored everywhere, and in a string not part of it
     if (state_ == State::kNormal) ElementStarts(step, false);
@@ -234,10 +245,15 @@ void OutputScanner::Continuation(Step& step) {
   if (inPlain_ && vterm_unicode_is_combining(codepoint_)) NotPlain(step, characterStart_);
 }
 
+// A character begun in an earlier write now begins this one's text call.
 void OutputScanner::PassCharacter(Step& step, std::string_view bytes) {
   step.out.append(bytes);
   position_ += bytes.size();
   character_.clear();
+  if (!carried_) return;
+  carried_ = false;
+  callStarts_ = false;
+  if (callDecoder_ != kUnknownDecoder) callDecoder_ = kSharedDecoder;
 }
 
 void OutputScanner::Escape(Step& step) {

@@ -14,7 +14,8 @@
 //  - C1 controls written in UTF-8 (U+0080 to U+009F have the width -1 and
 //    walk the cursor off the row): each becomes U+FFFD;
 //  - a UTF-8 character cut short by anything but its continuation bytes
-//    becomes U+FFFD, as libvterm shows it too, so that its decoders never
+//    (NUL and DEL are ignored inside it, as everywhere) becomes U+FFFD, as
+//    libvterm shows it too, so that its decoders never
 //    hold part of a character from one text call into the next (a call that
 //    begins so and meets a printable character decodes one code point more
 //    than it has bytes, past the end of its buffer); a character is passed
@@ -24,7 +25,8 @@
 //    row): it becomes an unknown sequence, which is ignored;
 //  - a status request (DECRQSS) it does not know, whose answer it formats
 //    from the wrong argument: the request is cancelled, and the answer it
-//    gives for such requests is owed instead.
+//    gives for such requests is owed instead. A string split across writes
+//    is judged, as that version judges it, by its part in the last write.
 // Positions count the bytes passed on since the start.
 namespace zcg::terminal {
 
@@ -35,9 +37,9 @@ struct ScanMark {
     // From `at` on, plain text (printable characters but combining marks,
     // CR, TAB, SGR, and LF where no wrap can be pending: with no text since
     // the last CR) in a state in which it may scroll by unparsed: full-screen
-    // scrolling region,
-    // autowrap on, insert and origin modes off, the ASCII character set, the
-    // parser between sequences and no UTF-8 character begun.
+    // scrolling region, autowrap on, insert and origin modes off, the ASCII
+    // character set, the parser between sequences and no UTF-8 character
+    // begun.
     kPlainBegins,
     // At `at` begins what is not plain text.
     kPlainEnds,
@@ -64,8 +66,10 @@ class OutputScanner {
   explicit OutputScanner(int rows = 25, int columns = 80);
 
   // Passes `input` on to `out`, rewritten where it must be, and appends what
-  // it found to `marks`. `input` never ends inside a UTF-8 sequence. The
-  // host's own bytes (`own`) are followed as well but never make plain text.
+  // it found to `marks`; what it passes on in one call is one write of the
+  // emulator's. A UTF-8 character `input` leaves unfinished is held until
+  // the next call. The host's own bytes (`own`) are followed as well but
+  // never make plain text.
   void Scan(std::string_view input, std::string& out, std::vector<ScanMark>& marks,
             bool own = false);
   // Plain text from here on begins afresh, at the next point between
@@ -163,6 +167,7 @@ class OutputScanner {
   bool lastTextAscii_ = false;
   std::uint32_t codepoint_ = 0;  // of the character begun
   std::string character_;        // its bytes, passed on once it is whole
+  bool carried_ = false;         // begun before the write at hand
   // A pending wrap is possible: text came after the last carriage return.
   bool textSinceReturn_ = true;
 

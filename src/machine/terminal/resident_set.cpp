@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -17,11 +18,14 @@ namespace {
 struct Mapping {
   std::uintptr_t begin = 0;
   std::uintptr_t end = 0;
-  bool shed = false;  // read-only, from a file, nothing of its own
+  bool fromFile = false;  // read-only, private, from a file
+  // Its pages of its own (relocated data made read-only, say) would be lost:
+  // shed only once the kernel has said there are none.
+  bool nothingOfItsOwn = false;
 };
 
 void Shed(const Mapping& mapping) {
-  if (mapping.shed)
+  if (mapping.fromFile && mapping.nothingOfItsOwn)
     madvise(reinterpret_cast<void*>(mapping.begin), mapping.end - mapping.begin, MADV_DONTNEED);
 }
 
@@ -30,8 +34,12 @@ std::string ReadWhole(const char* path) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return text;
   char buffer[16384];
-  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
+  }
   close(fd);
   return text;
 }
@@ -47,10 +55,11 @@ std::string_view Field(std::string_view& line) {
   return field;
 }
 
-unsigned long Number(std::string_view text, int base = 10) {
+// `otherwise` when `text` is not a number.
+unsigned long Number(std::string_view text, int base = 10, unsigned long otherwise = 0) {
   unsigned long value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value, base);
-  return value;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc() && end != text.data() ? value : otherwise;
 }
 
 }  // namespace
@@ -71,9 +80,9 @@ void ShedCleanPages() {
       Field(line);  // device
       const unsigned long inode = Number(Field(line));
       mapping = {Number(first.substr(0, dash), 16), Number(first.substr(dash + 1), 16),
-                 perms.size() == 4 && perms[1] != 'w' && perms[3] == 'p' && inode != 0};
-    } else if (first == "Anonymous:" && Number(Field(line)) != 0) {
-      mapping.shed = false;
+                 perms.size() == 4 && perms[1] != 'w' && perms[3] == 'p' && inode != 0, false};
+    } else if (first == "Anonymous:") {
+      mapping.nothingOfItsOwn = Number(Field(line), 10, 1) == 0;
     }
   }
   Shed(mapping);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "machine/terminal/hosted_screen.h"
 #include "machine/terminal/output_scanner.h"
@@ -71,6 +72,27 @@ std::string Repeat(std::string_view text, int times) {
   return repeated;
 }
 
+// Feeds the reads to a screen that may leave text out and to one that
+// parses every byte, and compares what they show and answer.
+void ExpectTheSameScreen(const std::vector<std::string_view>& reads) {
+  HostedScreen fast(true), full(false);
+  for (std::string_view read : reads) {
+    fast.Feed(read);
+    full.Feed(read);
+  }
+  DisplayCells a, b;
+  fast.ReadCells(a);
+  full.ReadCells(b);
+  EXPECT_TRUE(a == b);
+  EXPECT_EQ(fast.Cursor(), full.Cursor());
+  EXPECT_EQ(fast.TakeReplies(), full.TakeReplies());
+  fast.Feed("x");
+  full.Feed("x");
+  EXPECT_EQ(fast.Cell(fast.Cursor().row, fast.Cursor().column - 1),
+            full.Cell(full.Cursor().row, full.Cursor().column - 1))
+      << "the pen after the output";
+}
+
 // The screens after a flood with and without the skip, compared whole.
 TEST(ScrollSkip, AFloodLeavesTheScreenAsTheFullParseDoes) {
   const struct {
@@ -113,22 +135,28 @@ TEST(ScrollSkip, AFloodLeavesTheScreenAsTheFullParseDoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    HostedScreen fast(true), full(false);
-    for (std::size_t at = 0; at < c.output.size(); at += 777) {
-      fast.Feed(std::string_view(c.output).substr(at, 777));
-      full.Feed(std::string_view(c.output).substr(at, 777));
-    }
-    DisplayCells a, b;
-    fast.ReadCells(a);
-    full.ReadCells(b);
-    EXPECT_TRUE(a == b);
-    EXPECT_EQ(fast.Cursor(), full.Cursor());
-    EXPECT_EQ(fast.TakeReplies(), full.TakeReplies());
-    fast.Feed("x");
-    full.Feed("x");
-    EXPECT_EQ(fast.Cell(fast.Cursor().row, fast.Cursor().column - 1),
-              full.Cell(full.Cursor().row, full.Cursor().column - 1))
-        << "the pen after the flood";
+    std::vector<std::string_view> reads;
+    for (std::size_t at = 0; at < c.output.size(); at += 777)
+      reads.push_back(std::string_view(c.output).substr(at, 777));
+    ExpectTheSameScreen(reads);
+  }
+}
+
+// Where the reads end decides what the emulator is given in one write.
+TEST(ScrollSkip, ReadsEndingAnywhereLeaveTheScreenAsTheFullParseDoes) {
+  const struct {
+    const char* name;
+    std::vector<std::string_view> reads;
+  } cases[] = {
+      // The first read's last character is held back, the one before it is
+      // known to be cut short only by the next read.
+      {"a character cut short, then a mark libvterm counts as wide", {"\xe4\xe3", "\x80\xaa"}},
+      {"the same after text", {"A\xe4\xe3", "\x80\xaa\r\n"}},
+      {"a status request split in its command", {"\x1bPab", "$qz\x1b\\", "ok"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectTheSameScreen(c.reads);
   }
 }
 

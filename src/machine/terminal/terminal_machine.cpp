@@ -51,7 +51,8 @@ bool Due(std::optional<Clock::time_point> deadline) {
 std::string ProgramPath() {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+  if (length <= 0 || static_cast<std::size_t>(length) == sizeof path) return {};  // cut short
+  return std::string(path, static_cast<std::size_t>(length));
 }
 
 std::string CanonicalPath(const std::string& path) {
