@@ -28,9 +28,10 @@
 // combining marks and REP) the same either way. Line wraps only add scrolling.
 //
 // Everything else reaches the emulator in exactly the writes the full parse
-// makes: pieces of at most 4 KiB that never split a UTF-8 character (libvterm
-// 0.1.4 loses one split across two writes after ASCII text), cut further only
-// where a control or a sequence cuts its text anyway.
+// makes: pieces of at most 4 KiB of output (up to three times that once the
+// scanner's mends have replaced bytes with U+FFFD) that never split a UTF-8
+// character (libvterm 0.1.4 loses one split across two writes after ASCII
+// text), cut further only where a control or a sequence cuts its text anyway.
 namespace zcg::terminal {
 
 class ScrollSkip {
