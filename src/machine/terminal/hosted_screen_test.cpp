@@ -116,8 +116,12 @@ TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
       // in the row: ? for U+FFFD, # for any other character beyond ASCII
       {"a request for an unknown setting", "\x1bP$qz\x1b\\ok", "ok", 2},
       {"a request for no setting", "\x1bP$q\x1b\\ok", "ok", 2},
-      // Of a string split across reads, only its part in the last one counts.
-      {"a request split across reads", "\x1bPab$qz\x1b\\ok", "ok", 2, 4},
+      // libvterm reads a device control string split across writes in ways
+      // of its own: each is passed on in one write, or cancelled.
+      {"a request split in its command", "\x1bPab$qz\x1b\\ok", "ok", 2, 4},
+      {"a request split after a control inside it", "\x1bP$q\ro\aok", "ok", 2, 5},
+      {"a device control string too long to pass on whole",
+       "\x1bP" + std::string(9000, 'x') + "\x1b\\ok", "ok", 2, 2000},
       {"forty parameters", "\x1b[" + std::string(79, ';') + "1mok", "ok", 2},
       {"a parameter of twelve digits", "\x1b[123456789012Cok", "", -1},
       {"a C1 control in UTF-8",

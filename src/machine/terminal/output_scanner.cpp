@@ -12,6 +12,7 @@ namespace {
 constexpr int kMostArgs = 16;                              // libvterm's CSI_ARGS_MAX
 constexpr long kLargestArgStart = 10000;                   // a parameter takes no digit past this
 constexpr char kCancel = 0x18;                             // CAN: abandons a sequence or a string
+constexpr std::size_t kLongestString = 4096;               // a device control string held whole
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -59,17 +60,54 @@ void OutputScanner::Scan(std::string_view input, std::string& out, std::vector<S
   Step step{input, 0, out, marks, own};
   callStarts_ = true;  // each write is parsed on its own
   carried_ = continuations_ > 0;
-  // libvterm judges a device control string by the part of it in the write
-  // that ends it, and nothing of what came before.
-  if (dcs_ && (state_ == State::kString || state_ == State::kEscapeInString)) {
-    request_.clear();
-    requestLength_ = 0;
+  if (!heldString_.empty()) {  // a device control string goes on
+    heldStringAt_ = out.size();
+    out.append(heldString_);
+    position_ += heldString_.size();
+    heldString_.clear();
   }
   while (step.next < input.size()) Byte(step);
+  if (holdingString_) HoldString(step);
+}
+
+// libvterm 0.1.4 reads a device control string split across writes in ways
+// of its own (it may take a later part for the whole), so each one is passed
+// on in a single write: what this write has of an unfinished one is held
+// back for the next. One too long for that is cancelled; that version does
+// nothing with long ones anyway.
+void OutputScanner::HoldString(Step& step) {
+  heldString_.assign(step.out, heldStringAt_);
+  step.out.resize(heldStringAt_);
+  position_ -= heldString_.size();
+  if (heldString_.size() <= kLongestString) return;
+  step.out.append(heldString_);
+  step.out.push_back(kCancel);
+  position_ += heldString_.size() + 1;
+  heldString_.clear();
+  holdingString_ = false;
+  droppingString_ = true;
+  state_ = State::kNormal;
+}
+
+// The rest of a string too long to pass on: its controls still act, as they
+// would inside it.
+bool OutputScanner::DropString(Step& step) {
+  const unsigned char c = step.Byte();
+  if (c == 0x1B) {
+    droppingString_ = false;
+    return false;
+  }
+  if (c == 0x07 || c == 0x18 || c == 0x1A) droppingString_ = false;
+  if (c == 0x07 || c == 0x18 || c == 0x1A || c >= 0x20 || c == 0x00) {
+    ++step.next;
+    return true;
+  }
+  return false;
 }
 
 // The checks libvterm's parser makes before it looks at its state.
 void OutputScanner::Byte(Step& step) {
+  if (droppingString_ && DropString(step)) return;
   const unsigned char c = step.Byte();
   if (continuations_ > 0 && (c == 0x00 || c == 0x7F)) {  // ignored, the character goes on
     ++step.next;
@@ -81,6 +119,7 @@ void OutputScanner::Byte(Step& step) {
     if (state_ != State::kNormal) sequenceClean_ = false;
     callStarts_ = true;
   } else if (c == 0x18 || c == 0x1A) {  // CAN, SUB
+    holdingString_ = false;
     if (state_ == State::kNormal) ElementStarts(step, false);
     if (state_ != State::kNormal && inPlain_) NotPlain(step, sequenceStart_);
     state_ = State::kNormal;
@@ -105,6 +144,7 @@ void OutputScanner::Byte(Step& step) {
         return Normal(step);
       case State::kEscapeInString:
         if (c == '\\') return EndString(step);
+        holdingString_ = false;
         state_ = State::kEscape;
         [[fallthrough]];
       case State::kEscape:
@@ -260,6 +300,8 @@ void OutputScanner::Escape(Step& step) {
   const unsigned char c = step.Byte();
   if (c == 'P' || c == ']') {  // DCS, OSC
     dcs_ = c == 'P';
+    holdingString_ = dcs_;
+    heldStringAt_ = step.out.size();
     request_.clear();
     requestLength_ = 0;
     state_ = State::kString;
@@ -460,6 +502,7 @@ void OutputScanner::EndString(Step& step) {
   const bool unknownRequest = dcs_ && requestLength_ >= 2 && request_.starts_with("$q") &&
                               !KnownRequest(request_, requestLength_);
   state_ = State::kNormal;
+  holdingString_ = false;
   step.out.push_back(unknownRequest ? kCancel : step.input[step.next]);
   ++position_;
   ++step.next;

@@ -25,8 +25,9 @@
 //    row): it becomes an unknown sequence, which is ignored;
 //  - a status request (DECRQSS) it does not know, whose answer it formats
 //    from the wrong argument: the request is cancelled, and the answer it
-//    gives for such requests is owed instead. A string split across writes
-//    is judged, as that version judges it, by its part in the last write.
+//    gives for such requests is owed instead. That version reads a string
+//    split across writes in ways of its own, so each is passed on in one
+//    write, and one too long for that (4 KiB) is cancelled.
 // Positions count the bytes passed on since the start.
 namespace zcg::terminal {
 
@@ -118,6 +119,8 @@ class OutputScanner {
   void EndString(Step& step);
   void NewCallIfStopped();
   void BrokenCharacter(Step& step);
+  void HoldString(Step& step);
+  bool DropString(Step& step);
   void PassCharacter(Step& step, std::string_view bytes);
   void ElementStarts(Step& step, bool mayBePlain);
   void NotPlain(Step& step, std::uint64_t from);
@@ -168,6 +171,12 @@ class OutputScanner {
   std::uint32_t codepoint_ = 0;  // of the character begun
   std::string character_;        // its bytes, passed on once it is whole
   bool carried_ = false;         // begun before the write at hand
+
+  // A device control string, passed on whole.
+  bool holdingString_ = false;
+  std::size_t heldStringAt_ = 0;  // where it begins in this write's output
+  std::string heldString_;        // what earlier writes had of it
+  bool droppingString_ = false;   // too long: the rest goes nowhere
   // A pending wrap is possible: text came after the last carriage return.
   bool textSinceReturn_ = true;
 
