@@ -67,7 +67,13 @@ void OutputScanner::Scan(std::string_view input, std::string& out, std::vector<S
     heldString_.clear();
   }
   while (step.next < input.size()) Byte(step);
-  if (holdingString_) HoldString(step);
+  // Only a string still open is held: one that ended (ESC ESC ends it too)
+  // may have plain text after it, with marks at their places.
+  const bool inString = state_ == State::kString || state_ == State::kEscapeInString;
+  if (holdingString_ && inString)
+    HoldString(step);
+  else
+    holdingString_ = false;
 }
 
 // libvterm 0.1.4 reads a device control string split across writes in ways

@@ -169,14 +169,19 @@ void ScrollSkip::LeaveOut(const Skip& skip) {
 // Writes what is held up to `end`, cut where the full parse cuts it, and
 // gives the answers owed on the way.
 void ScrollSkip::WriteUpTo(std::uint64_t end) {
+  GiveRepliesDue();  // an answer owed where the last write ended
   while (heldStart_ < end) {
     const std::uint64_t stop = !cuts_.empty() && cuts_.front() < end ? cuts_.front() : end;
     emulator_.Write(std::string_view(held_).substr(0, stop - heldStart_));
     Drop(stop);
-    while (!replies_.empty() && replies_.front().at <= heldStart_) {
-      emulator_.Reply(OutputScanner::UnknownRequestReply(replies_.front().other != 0));
-      replies_.pop_front();
-    }
+    GiveRepliesDue();
+  }
+}
+
+void ScrollSkip::GiveRepliesDue() {
+  while (!replies_.empty() && replies_.front().at <= heldStart_) {
+    emulator_.Reply(OutputScanner::UnknownRequestReply(replies_.front().other != 0));
+    replies_.pop_front();
   }
 }
 
