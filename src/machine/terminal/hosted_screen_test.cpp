@@ -120,6 +120,8 @@ TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
       // of its own: each is passed on in one write, or cancelled.
       {"a request split in its command", "\x1bPab$qz\x1b\\ok", "ok", 2, 4},
       {"a request split after a control inside it", "\x1bP$q\ro\aok", "ok", 2, 5},
+      {"a DEL inside a request's end", "\x1bP$qm\x1b\x7f\\ok", "ok", 2},
+      {"a string abandoned by ESC BEL, whose next byte ends the escape", "\x1bPq\x1b\aok", "k", 1},
       {"a device control string too long to pass on whole",
        "\x1bP" + std::string(9000, 'x') + "\x1b\\ok", "ok", 2, 2000},
       {"forty parameters", "\x1b[" + std::string(79, ';') + "1mok", "ok", 2},

@@ -95,6 +95,10 @@ void OutputScanner::HoldString(Step& step) {
   state_ = State::kNormal;
 }
 
+bool OutputScanner::HoldingString() const {
+  return holdingString_ && (state_ == State::kString || state_ == State::kEscapeInString);
+}
+
 // The rest of a string too long to pass on: its controls still act, as they
 // would inside it.
 bool OutputScanner::DropString(Step& step) {
@@ -121,6 +125,10 @@ void OutputScanner::Byte(Step& step) {
   }
   if (continuations_ > 0 && !IsContinuation(c)) BrokenCharacter(step);
   if (c == 0x00 || c == 0x7F) {  // ignored everywhere, and in a string not part of it
+    if (HoldingString()) {       // but libvterm would cut the string there
+      ++step.next;
+      return;
+    }
     if (state_ == State::kNormal) ElementStarts(step, false);
     if (state_ != State::kNormal) sequenceClean_ = false;
     callStarts_ = true;
@@ -139,9 +147,15 @@ void OutputScanner::Byte(Step& step) {
       if (inPlain_) NotPlain(step, sequenceStart_);
       sequenceClean_ = false;
     }
+    if (state_ == State::kEscapeInString) holdingString_ = false;  // ESC ESC ends it
     intermediates_ = 0;
     state_ = state_ == State::kString ? State::kEscapeInString : State::kEscape;
     callStarts_ = true;
+  } else if (c == 0x07 && state_ == State::kEscapeInString) {
+    // libvterm abandons the string here and takes the next byte as the
+    // escape's.
+    holdingString_ = false;
+    state_ = State::kEscape;
   } else if (c < 0x20 && !(c == 0x07 && state_ == State::kString)) {
     return Control(step);
   } else {
@@ -187,6 +201,14 @@ void OutputScanner::Control(Step& step) {
   if (c == '\r') textSinceReturn_ = false;
   if (c == 0x0E) shiftedIn_ = 1;  // LS1
   if (c == 0x0F) shiftedIn_ = 0;  // LS0
+  if (HoldingString()) {
+    // Acting on it before the string, not inside it, comes to the same, and
+    // the string then reaches libvterm in one piece.
+    step.out.insert(heldStringAt_++, 1, static_cast<char>(c));
+    ++position_;
+    ++step.next;
+    return;
+  }
   step.out.push_back(static_cast<char>(c));
   ++position_;
   ++step.next;

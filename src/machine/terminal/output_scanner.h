@@ -27,7 +27,9 @@
 //    from the wrong argument: the request is cancelled, and the answer it
 //    gives for such requests is owed instead. That version reads a string
 //    split across writes in ways of its own, so each is passed on in one
-//    write, and one too long for that (4 KiB) is cancelled.
+//    write, and one too long for that (4 KiB) is cancelled. The controls
+//    inside one act just before it, and NUL and DEL in it are left out:
+//    libvterm would cut the string at each.
 // Positions count the bytes passed on since the start.
 namespace zcg::terminal {
 
@@ -120,6 +122,7 @@ class OutputScanner {
   void NewCallIfStopped();
   void BrokenCharacter(Step& step);
   void HoldString(Step& step);
+  bool HoldingString() const;
   bool DropString(Step& step);
   void PassCharacter(Step& step, std::string_view bytes);
   void ElementStarts(Step& step, bool mayBePlain);
