@@ -11,6 +11,6 @@ ninja -C build-release zcg zcg_bench vterm_parse_bench hosted_screen_bench
 export LC_ALL=C.UTF-8
 python3 bench/side_by_side.py --zcg build-release/src/machine/terminal/zcg \
   --vterm-parse build-release/bench/vterm_parse_bench \
-  --hosted-screen build-release/src/machine/terminal/hosted_screen_bench "$@"
+  --hosted-screen build-release/bench/hosted_screen_bench "$@"
 echo
 build-release/src/machine/terminal/zcg_bench

@@ -1,10 +1,9 @@
 #include "machine/terminal/output_scanner.h"
 
 #include <algorithm>
+#include <tuple>
 
-// libvterm's own test for a mark that joins the character before it; not in
-// its public header, but in the static library this program links.
-extern "C" int vterm_unicode_is_combining(std::uint32_t codepoint);
+#include "machine/terminal/vterm_cells.h"
 
 namespace zcg::terminal {
 namespace {
@@ -18,15 +17,6 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
 bool IsContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
-
-// The bytes libvterm's decoder takes for a character that begins with `lead`.
-int SequenceLength(unsigned char lead) {
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  if (lead < 0xF8) return 4;
-  if (lead < 0xFC) return 5;
-  return 6;
-}
 
 // The status requests libvterm 0.1.4 answers itself, after "$q".
 bool KnownRequest(std::string_view request, std::size_t length) {
@@ -281,7 +271,7 @@ void OutputScanner::Lead(Step& step) {
   lastTextAscii_ = false;
   textSinceReturn_ = true;
   characterStart_ = position_;
-  continuations_ = SequenceLength(c) - 1;
+  continuations_ = Utf8SequenceLength(c) - 1;
   codepoint_ = c & (0x7F >> (continuations_ + 1));
   character_.assign(1, static_cast<char>(c));
   ++step.next;
@@ -469,36 +459,26 @@ void OutputScanner::SetMode(bool dec, long mode, bool set) {
   if (dec && mode == 69) leftRightMargins_ = set;  // DECLRMM
 }
 
-// DECSTBM as libvterm 0.1.4 bounds it; an empty or upside-down region is the
-// whole screen.
-void OutputScanner::SetTopBottom() {
-  int top = static_cast<int>(arg0_ < 0 ? 1 : arg0_) - 1;
-  int bottom = args_ < 2 || arg1_ < 0 ? -1 : static_cast<int>(arg1_);
-  top = std::max(0, std::min(top, rows_));
-  bottom = std::max(bottom, -1);
-  if (top == 0 && bottom == rows_)
-    bottom = -1;
-  else
-    bottom = std::min(bottom, rows_);
-  if ((bottom > -1 ? bottom : rows_) <= top) top = 0, bottom = -1;
-  top_ = top;
-  bottom_ = bottom;
+// The two margins of DECSTBM or DECSLRM as libvterm 0.1.4 bounds them to
+// `size`: the first 0-based, the last 1-based or -1 for the screen's edge.
+std::pair<int, int> OutputScanner::Margins(int size) const {
+  const int first = std::max(0, std::min(static_cast<int>(arg0_ < 0 ? 1 : arg0_) - 1, size));
+  const int last = std::max(args_ < 2 || arg1_ < 0 ? -1 : static_cast<int>(arg1_), -1);
+  if (first == 0 && last == size) return {first, -1};
+  return {first, std::min(last, size)};
 }
 
-// DECSLRM, which that version checks less: only a right margin given left
-// of the left one resets the margins.
+// An empty or upside-down region is the whole screen.
+void OutputScanner::SetTopBottom() {
+  std::tie(top_, bottom_) = Margins(rows_);
+  if ((bottom_ > -1 ? bottom_ : rows_) <= top_) top_ = 0, bottom_ = -1;
+}
+
+// That version checks these less: only a right margin given left of the
+// left one resets the margins.
 void OutputScanner::SetLeftRight() {
-  int left = static_cast<int>(arg0_ < 0 ? 1 : arg0_) - 1;
-  int right = args_ < 2 || arg1_ < 0 ? -1 : static_cast<int>(arg1_);
-  left = std::max(0, std::min(left, columns_));
-  right = std::max(right, -1);
-  if (left == 0 && right == columns_)
-    right = -1;
-  else
-    right = std::min(right, columns_);
-  if (right > -1 && right <= left) left = 0, right = -1;
-  left_ = left;
-  right_ = right;
+  std::tie(left_, right_) = Margins(columns_);
+  if (right_ > -1 && right_ <= left_) left_ = 0, right_ = -1;
 }
 
 // RIS. The shared UTF-8 decoder is the one thing a reset leaves as it was.

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Reads the hosted application's output the way libvterm 0.1.4 is about to
@@ -115,6 +116,7 @@ class OutputScanner {
   void DispatchEscape(Step& step);
   void DispatchCsi(Step& step);
   void SetMode(bool dec, long mode, bool set);
+  std::pair<int, int> Margins(int size) const;
   void SetTopBottom();
   void SetLeftRight();
   void Reset();

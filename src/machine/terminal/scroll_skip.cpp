@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "machine/terminal/vterm_cells.h"
+
 namespace zcg::terminal {
 namespace {
 
@@ -12,33 +14,12 @@ constexpr std::size_t kPieceBytes = 4096;
 constexpr std::size_t kShortenBytes = 16 * 1024;
 constexpr std::size_t kMostHeldBytes = 1024 * 1024;
 
-bool IsContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
-
-// The bytes libvterm's decoder takes for a character that begins with `lead`.
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  if (lead < 0xF8) return 4;
-  if (lead < 0xFC) return 5;
-  return 6;
-}
-
-// How many bytes at the end of `bytes` begin a UTF-8 character not yet whole.
-std::size_t UnfinishedLength(std::string_view bytes) {
-  for (std::size_t k = 1; k <= 6 && k <= bytes.size(); ++k) {
-    const auto c = static_cast<unsigned char>(bytes[bytes.size() - k]);
-    if (IsContinuation(c)) continue;
-    return c >= 0xC0 && c <= 0xFD && SequenceLength(c) > k ? k : 0;
-  }
-  return 0;
-}
-
 // The next piece of `input` to parse: at most kPieceBytes, never ending
 // inside a character. Zero when all that is left is a character's beginning.
 std::size_t PieceLength(std::string_view input) {
   if (input.size() > kPieceBytes)
-    return kPieceBytes - UnfinishedLength(input.substr(0, kPieceBytes));
-  return input.size() - UnfinishedLength(input);
+    return kPieceBytes - IncompleteUtf8Tail(input.substr(0, kPieceBytes));
+  return input.size() - IncompleteUtf8Tail(input);
 }
 
 }  // namespace

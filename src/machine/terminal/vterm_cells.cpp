@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-// libvterm's own measure of a character, the one its screen places it by,
-// and its test for a mark that joins the character before; not in its public
-// header, but in the static library this program links.
-extern "C" int vterm_unicode_width(std::uint32_t codepoint);
-extern "C" int vterm_unicode_is_combining(std::uint32_t codepoint);
-
 namespace zcg::terminal {
 namespace {
 
@@ -91,17 +85,21 @@ void MendRow(std::span<DisplayCell, kColumns> row) {
   }
 }
 
+int Utf8SequenceLength(unsigned char lead) {
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  if (lead < 0xF8) return 4;
+  if (lead < 0xFC) return 5;
+  return 6;
+}
+
 std::size_t IncompleteUtf8Tail(std::string_view bytes) {
-  constexpr std::size_t kLongest = 4;
+  constexpr std::size_t kLongest = 6;
   for (std::size_t back = 1; back <= std::min(bytes.size(), kLongest); ++back) {
     const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
     if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
-    const std::size_t length = byte >= 0xF8   ? 1
-                               : byte >= 0xF0 ? 4
-                               : byte >= 0xE0 ? 3
-                               : byte >= 0xC0 ? 2
-                                              : 1;
-    return length > back ? back : 0;
+    const bool lead = byte >= 0xC0 && byte <= 0xFD;
+    return lead && static_cast<std::size_t>(Utf8SequenceLength(byte)) > back ? back : 0;
   }
   return 0;
 }

@@ -2,21 +2,12 @@
 // output scanner, the skip and libvterm, fed in the pieces a relay reads and
 // read back as often as frames are painted. Prints MB/s; compare it with
 // libvterm's own parse-only speed and the relays' speeds.
-#include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <string>
-
 #include "machine/terminal/hosted_screen.h"
 
+#include "workload.h"
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
-    return 2;
-  }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string data = zcg::bench::ReadWorkload(argc, argv);
   zcg::terminal::HostedScreen screen;
   zcg::terminal::DisplayCells cells;
   constexpr std::size_t kPiece = 4096;
@@ -27,7 +18,6 @@ int main(int argc, char** argv) {
     if ((at + kPiece) % kFrameBytes < kPiece) screen.ReadCells(cells);
   }
   screen.ReadCells(cells);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  std::printf("%.1f MB/s\n", static_cast<double>(data.size()) / took.count() / 1e6);
+  zcg::bench::PrintSpeed(data.size(), start);
   return 0;
 }
