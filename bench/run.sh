@@ -9,8 +9,8 @@ scripts/install-deps.sh tmux screen python3
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZCG_TESTS=OFF >/dev/null
 ninja -C build-release zcg zcg_bench vterm_parse_bench hosted_screen_bench
 export LC_ALL=C.UTF-8
-python3 bench/side_by_side.py --zcg build-release/src/machine/terminal/zcg \
+python3 bench/side_by_side.py --zcg build-release/src/zcg \
   --vterm-parse build-release/bench/vterm_parse_bench \
   --hosted-screen build-release/bench/hosted_screen_bench "$@"
 echo
-build-release/src/machine/terminal/zcg_bench
+build-release/bench/zcg_bench

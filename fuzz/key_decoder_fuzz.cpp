@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "machine/terminal/key_decoder.h"
+#include "machine/terminal/keys/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "console/runtime.h"
-#include "control/globals.h"
-#include "control/screen_snapshot.h"
+#include "control/state/globals.h"
+#include "control/state/screen_snapshot.h"
 #include "machine/virtual/virtual_pc.h"
 #include "pages/number_converter.h"
 

@@ -17,7 +17,7 @@
 #include "machine/terminal/hosted_screen.h"
 #include "machine/terminal/program_screen.h"
 #include "machine/terminal/renderer.h"
-#include "machine/terminal/terminal_model.h"
+#include "machine/terminal/testing/terminal_model.h"
 #include "seeded_random.h"
 
 namespace {

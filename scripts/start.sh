@@ -11,4 +11,4 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZCG_TESTS=OFF >/dev/n
 ninja -C "$dir" zcg >/dev/null
 # The shell starts where the user was, not in the source tree.
 cd "$here"
-exec "$top/$dir/src/machine/terminal/zcg"
+exec "$top/$dir/src/zcg"

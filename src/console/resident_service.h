@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "console/hot_key.h"
-#include "console/machine.h"
+#include "console/ports/machine.h"
 #include "console/program_image.h"
 #include "console/swap_medium.h"
 #include "console/text_console.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "console/machine.h"
+#include "console/ports/machine.h"
 #include "console/program_image.h"
 #include "console/resident_service.h"
 #include "console/run_error.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "console/code_page_437.h"
+#include "console/ports/code_page_437.h"
 #include "console/run_error.h"
 
 namespace zcg {

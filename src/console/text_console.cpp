@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/ports/scan_codes.h"
 #include "console/run_error.h"
 
 namespace zcg {
@@ -10,7 +11,6 @@ namespace {
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kLeftArrowScan = 75;
 constexpr std::size_t kLineInputLimit = 255;
 constexpr std::uint8_t kLightGreyOnBlack = 0x07;
 
@@ -21,7 +21,7 @@ std::size_t CellOffset(int row, int column) {
 }  // namespace
 
 bool IsExtendedKey(Keystroke key) {
-  return key.character == 0 || (key.character == 0xE0 && key.scan != 0);
+  return key.character == 0 || (key.character == kCursorBlock && key.scan != 0);
 }
 
 TextConsole::TextConsole(VideoPort& video, KeyboardPort& keyboard)
@@ -196,7 +196,7 @@ Text TextConsole::LineInput() {
     const bool extended = IsExtendedKey(key);
     if (!extended && key.character == kEnter) break;
     const bool erase =
-        (!extended && key.character == kBackspace) || (extended && key.scan == kLeftArrowScan);
+        (!extended && key.character == kBackspace) || (extended && key.scan == scan::kLeft);
     if (erase || (!extended && key.character == kEscape)) {
       const std::size_t keep = erase && !line.empty() ? line.size() - 1 : 0;
       while (line.size() > keep) {

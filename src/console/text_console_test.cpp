@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/run_error.h"
-#include "machine/virtual/test_support.h"
+#include "machine/virtual/testing/test_support.h"
 
 namespace zcg {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "console/run_error.h"
-#include "machine/virtual/test_support.h"
+#include "machine/virtual/testing/test_support.h"
 
 namespace zcg {
 namespace {

@@ -1,7 +1,7 @@
 #include "console/runtime.h"
-#include "control/globals.h"
+#include "control/state/globals.h"
 #include "control/zcg_program.h"
-#include "machine/virtual/test_support.h"
+#include "machine/virtual/testing/test_support.h"
 
 namespace zcg::vpc {
 namespace {

@@ -1,7 +1,7 @@
 #include <functional>
 
 #include "control/zcg_program.h"
-#include "machine/virtual/test_support.h"
+#include "machine/virtual/testing/test_support.h"
 
 namespace zcg::vpc {
 namespace {

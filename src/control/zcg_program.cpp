@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "console/runtime.h"
-#include "control/globals.h"
+#include "control/state/globals.h"
 #include "control/program_steps.h"
 #include "control/program_texts.h"
-#include "control/screen_snapshot.h"
+#include "control/state/screen_snapshot.h"
 #include "menu/main_menu.h"
 #include "pages/ascii_chart.h"
 #include "pages/ega_colors.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "console/machine.h"
+#include "console/ports/machine.h"
 
 namespace zcg {
 

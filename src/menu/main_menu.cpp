@@ -1,7 +1,7 @@
 #include "menu/main_menu.h"
 
 #include "console/runtime.h"
-#include "control/screen_snapshot.h"
+#include "control/state/screen_snapshot.h"
 #include "menu/center_text.h"
 
 namespace zcg {

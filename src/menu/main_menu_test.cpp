@@ -1,9 +1,9 @@
 #include "menu/main_menu.h"
 
 #include "console/runtime.h"
-#include "control/globals.h"
-#include "control/screen_snapshot.h"
-#include "machine/virtual/test_support.h"
+#include "control/state/globals.h"
+#include "control/state/screen_snapshot.h"
+#include "machine/virtual/testing/test_support.h"
 #include "menu/center_text.h"
 
 namespace zcg::vpc {

@@ -1,7 +1,7 @@
 #include "pages/ascii_chart.h"
 
 #include "console/runtime.h"
-#include "control/screen_snapshot.h"
+#include "control/state/screen_snapshot.h"
 #include "pages/digit_text.h"
 
 // All 256 codes as a 16 x 16 table over the application's screen: row r

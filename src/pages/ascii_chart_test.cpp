@@ -1,6 +1,6 @@
 #include "pages/ascii_chart.h"
 
-#include "pages/page_visit.h"
+#include "pages/testing/page_visit.h"
 
 namespace zcg::vpc {
 namespace {

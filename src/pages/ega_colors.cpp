@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "console/runtime.h"
-#include "control/screen_snapshot.h"
+#include "control/state/screen_snapshot.h"
 #include "menu/center_text.h"
 
 // A swatch of each text colour 1-15 on black, with its number below it, on

@@ -1,6 +1,6 @@
 #include "pages/ega_colors.h"
 
-#include "pages/page_visit.h"
+#include "pages/testing/page_visit.h"
 
 namespace zcg::vpc {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "console/runtime.h"
-#include "control/screen_snapshot.h"
+#include "control/state/screen_snapshot.h"
 #include "pages/digit_text.h"
 
 // Reads one number, optionally led by a format letter naming its base, and

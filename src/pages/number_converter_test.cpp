@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/page_visit.h"
+#include "pages/testing/page_visit.h"
 
 namespace zcg::vpc {
 namespace {

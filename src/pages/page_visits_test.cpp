@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "control/zcg_program.h"
-#include "machine/virtual/test_support.h"
+#include "machine/virtual/testing/test_support.h"
 
 namespace zcg::vpc {
 namespace {

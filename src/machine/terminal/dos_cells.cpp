@@ -1,6 +1,6 @@
 #include "machine/terminal/dos_cells.h"
 
-#include "console/code_page_437.h"
+#include "console/ports/code_page_437.h"
 #include "machine/terminal/colour_mapping.h"
 
 namespace zcg::terminal {

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "machine/terminal/zcg_steps.h"
+#include "machine/terminal/testing/zcg_steps.h"
 
 // Faults from outside, through a pseudo-terminal: signals, the shell's
 // death, resizes, floods, a large paste and a terminal that hangs up. zcg

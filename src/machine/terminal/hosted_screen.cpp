@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "console/code_page_437.h"
+#include "console/ports/code_page_437.h"
 #include "machine/terminal/colour_mapping.h"
 #include "machine/terminal/sgr.h"
 #include "machine/terminal/vterm_cells.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/code_page_437.h"
+#include "console/ports/code_page_437.h"
 #include "machine/terminal/sgr.h"
 
 namespace zcg::terminal {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "console/runtime.h"
-#include "control/globals.h"
-#include "control/screen_snapshot.h"
+#include "control/state/globals.h"
+#include "control/state/screen_snapshot.h"
 #include "machine/terminal/dos_cells.h"
-#include "machine/terminal/terminal_model.h"
+#include "machine/terminal/testing/terminal_model.h"
 #include "machine/virtual/virtual_pc.h"
 #include "menu/main_menu.h"
 

@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "console/code_page_437.h"
+#include "console/ports/code_page_437.h"
 #include "machine/terminal/resident_set.h"
 
 namespace zcg::terminal {

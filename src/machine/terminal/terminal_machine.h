@@ -3,11 +3,11 @@
 #include <optional>
 #include <vector>
 
-#include "console/machine.h"
+#include "console/ports/machine.h"
 #include "machine/terminal/expanded_memory.h"
 #include "machine/terminal/hosted_screen.h"
-#include "machine/terminal/hot_key_scanner.h"
-#include "machine/terminal/key_input.h"
+#include "machine/terminal/keys/hot_key_scanner.h"
+#include "machine/terminal/keys/key_input.h"
 #include "machine/terminal/linux_dos.h"
 #include "machine/terminal/program_screen.h"
 #include "machine/terminal/real_terminal.h"

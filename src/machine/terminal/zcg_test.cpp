@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "machine/terminal/zcg_under_test.h"
-#include "machine/virtual/test_support.h"
+#include "machine/terminal/testing/zcg_under_test.h"
+#include "machine/virtual/testing/test_support.h"
 
 // The built program, driven through a pseudo-terminal as a user drives it.
 namespace zcg::terminal {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "machine/terminal/zcg_under_test.h"
+#include "machine/terminal/testing/zcg_under_test.h"
 
 // The main path once more with tmux as the user's terminal.
 namespace zcg::terminal {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "console/code_page_437.h"
+#include "console/ports/code_page_437.h"
 
 namespace zcg::vpc {
 namespace {

@@ -9,7 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "console/machine.h"
+#include "console/ports/machine.h"
+#include "console/ports/scan_codes.h"
 
 // An in-memory PC for the program to run on in tests: every port held in
 // plain fields a test sets before the run and reads after it, and a script
@@ -215,29 +216,29 @@ class VirtualPc final : public VideoPort,
 
 // Keystrokes as the enhanced keyboard services report them.
 namespace keys {
-inline constexpr Keystroke kAltP{0x00, 0x19};
-inline constexpr Keystroke kP{'p', 0x19};
-inline constexpr Keystroke kShiftP{'P', 0x19};
-inline constexpr Keystroke kCtrlP{0x10, 0x19};
-inline constexpr Keystroke kEnter{0x0D, 0x1C};
-inline constexpr Keystroke kEscape{0x1B, 0x01};
-inline constexpr Keystroke kBackspace{0x08, 0x0E};
-inline constexpr Keystroke kUp{0x00, 0x48};      // numeric pad
-inline constexpr Keystroke kGreyUp{0xE0, 0x48};  // separate cursor block
-inline constexpr Keystroke kDown{0x00, 0x50};
-inline constexpr Keystroke kLeft{0x00, 0x4B};
-inline constexpr Keystroke kGreyLeft{0xE0, 0x4B};
-inline constexpr Keystroke kRight{0x00, 0x4D};
-inline constexpr Keystroke kPgDn{0x00, 0x51};
-inline constexpr Keystroke kGreyPgDn{0xE0, 0x51};
-inline constexpr Keystroke kF2{0x00, 0x3C};
-inline constexpr Keystroke kAltF1{0x00, 0x68};
-inline constexpr Keystroke kAltF4{0x00, 0x6B};
-inline constexpr Keystroke kAltF6{0x00, 0x6D};
-inline constexpr Keystroke kAltF9{0x00, 0x70};
-inline constexpr Keystroke kAltF10{0x00, 0x71};
+inline constexpr Keystroke kAltP{0x00, scan::kP};
+inline constexpr Keystroke kP{'p', scan::kP};
+inline constexpr Keystroke kShiftP{'P', scan::kP};
+inline constexpr Keystroke kCtrlP{0x10, scan::kP};
+inline constexpr Keystroke kEnter{0x0D, scan::kEnter};
+inline constexpr Keystroke kEscape{0x1B, scan::kEscape};
+inline constexpr Keystroke kBackspace{0x08, scan::kBackspace};
+inline constexpr Keystroke kUp{0x00, scan::kUp};              // numeric pad
+inline constexpr Keystroke kGreyUp{kCursorBlock, scan::kUp};  // separate cursor block
+inline constexpr Keystroke kDown{0x00, scan::kDown};
+inline constexpr Keystroke kLeft{0x00, scan::kLeft};
+inline constexpr Keystroke kGreyLeft{kCursorBlock, scan::kLeft};
+inline constexpr Keystroke kRight{0x00, scan::kRight};
+inline constexpr Keystroke kPgDn{0x00, scan::kPageDown};
+inline constexpr Keystroke kGreyPgDn{kCursorBlock, scan::kPageDown};
+inline constexpr Keystroke kF2{0x00, scan::kF2};
+inline constexpr Keystroke kAltF1{0x00, scan::kAltF1};
+inline constexpr Keystroke kAltF4{0x00, scan::kAltF4};
+inline constexpr Keystroke kAltF6{0x00, scan::kAltF6};
+inline constexpr Keystroke kAltF9{0x00, scan::kAltF9};
+inline constexpr Keystroke kAltF10{0x00, scan::kAltF10};
 // An ordinary character key; the scan code does not matter to the program.
-constexpr Keystroke Char(char c) { return {static_cast<std::uint8_t>(c), 0x02}; }
+constexpr Keystroke Char(char c) { return {static_cast<std::uint8_t>(c), scan::k1}; }
 }  // namespace keys
 
 }  // namespace zcg::vpc

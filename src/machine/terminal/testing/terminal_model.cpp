@@ -1,8 +1,8 @@
-#include "machine/terminal/terminal_model.h"
+#include "machine/terminal/testing/terminal_model.h"
 
 #include <vterm.h>
 
-#include "console/code_page_437.h"
+#include "console/ports/code_page_437.h"
 #include "machine/terminal/vterm_cells.h"
 
 namespace zcg::terminal {

@@ -1,4 +1,4 @@
-#include "machine/terminal/zcg_under_test.h"
+#include "machine/terminal/testing/zcg_under_test.h"
 
 #include <fcntl.h>
 #include <poll.h>

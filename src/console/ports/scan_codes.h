@@ -5,7 +5,7 @@
 // US 101/102-key keyboard: the key's make code for plain keys, and the codes
 // the BIOS translates Shift, Ctrl and Alt combinations to (IBM PC/AT
 // technical reference, INT 16h functions 10h-12h).
-namespace zcg::terminal::scan {
+namespace zcg::scan {
 
 // The main block, by the key's position.
 inline constexpr std::uint8_t kEscape = 0x01;
@@ -185,12 +185,12 @@ inline constexpr std::uint8_t kCtrlKeypadStar = 0x96;
 inline constexpr std::uint8_t kAltKeypadSlash = 0xA4;
 inline constexpr std::uint8_t kAltKeypadEnter = 0xA6;
 
-}  // namespace zcg::terminal::scan
+}  // namespace zcg::scan
 
-namespace zcg::terminal {
+namespace zcg {
 
 // The character byte of the separate cursor block's keys, with or without
 // Shift or Ctrl (Alt gives 00h as for every Alt combination).
 inline constexpr std::uint8_t kCursorBlock = 0xE0;
 
-}  // namespace zcg::terminal
+}  // namespace zcg

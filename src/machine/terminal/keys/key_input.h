@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/ports/keyboard_port.h"
-#include "machine/terminal/key_decoder.h"
+#include "machine/terminal/keys/key_decoder.h"
 
 // The keyboard buffer while the program is awake: terminal input decoded
 // into keystrokes as it arrives. A sequence that is not yet complete waits

@@ -1,7 +1,7 @@
-#include "control/screen_snapshot.h"
+#include "control/state/screen_snapshot.h"
 
 #include "console/runtime.h"
-#include "control/globals.h"
+#include "control/state/globals.h"
 
 namespace zcg {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "machine/terminal/zcg_under_test.h"
+#include "machine/terminal/testing/zcg_under_test.h"
 
 // What a user does to the built program, and what the user's terminal must
 // show afterwards, for the tests that drive it through a pseudo-terminal.

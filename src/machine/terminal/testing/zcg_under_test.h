@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/terminal/terminal_model.h"
+#include "machine/terminal/testing/terminal_model.h"
 
 // For tests: the built zcg on a pseudo-terminal of the test's own, with a
 // terminal emulator (TerminalModel) reading the screen back. zcg runs as a

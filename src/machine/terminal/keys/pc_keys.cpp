@@ -1,9 +1,9 @@
-#include "machine/terminal/pc_keys.h"
+#include "machine/terminal/keys/pc_keys.h"
 
 #include <array>
 #include <cstddef>
 
-#include "machine/terminal/scan_codes.h"
+#include "console/ports/scan_codes.h"
 
 namespace zcg::terminal {
 namespace {

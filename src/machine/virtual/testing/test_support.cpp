@@ -1,4 +1,4 @@
-#include "machine/virtual/test_support.h"
+#include "machine/virtual/testing/test_support.h"
 
 #include <algorithm>
 #include <sstream>

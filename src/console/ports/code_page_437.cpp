@@ -1,4 +1,4 @@
-#include "console/code_page_437.h"
+#include "console/ports/code_page_437.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "machine/terminal/zcg_steps.h"
+#include "machine/terminal/testing/zcg_steps.h"
 
 #include <vterm.h>
 

@@ -1,12 +1,12 @@
-#include "machine/terminal/key_decoder.h"
+#include "machine/terminal/keys/key_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
 
-#include "console/code_page_437.h"
-#include "machine/terminal/pc_keys.h"
+#include "console/ports/code_page_437.h"
+#include "machine/terminal/keys/pc_keys.h"
 
 // Terminal keys arrive as single bytes, UTF-8 characters, or control
 // sequences (ECMA-48 5.4: an introducer, parameter bytes, a final byte).

@@ -1,4 +1,4 @@
-#include "machine/terminal/key_input.h"
+#include "machine/terminal/keys/key_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "machine/terminal/hot_key_scanner.h"
+#include "machine/terminal/keys/hot_key_scanner.h"
 
 #include <algorithm>
 
-#include "machine/terminal/key_decoder.h"
-#include "machine/terminal/scan_codes.h"
+#include "machine/terminal/keys/key_decoder.h"
+#include "console/ports/scan_codes.h"
 
 // Only an ESC can begin Alt+P, so the scan jumps from ESC to ESC and lets the
 // key decoder read the key each one begins; everything between is forwarded

@@ -1,4 +1,4 @@
-#include "control/globals.h"
+#include "control/state/globals.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "machine/terminal/hot_key_scanner.h"
+#include "machine/terminal/keys/hot_key_scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/terminal/scan_codes.h"
+#include "console/ports/scan_codes.h"
 
 namespace zcg::terminal {
 namespace {

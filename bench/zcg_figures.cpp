@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "machine/terminal/zcg_under_test.h"
+#include "machine/terminal/testing/zcg_under_test.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "machine/terminal/key_decoder.h"
+#include "machine/terminal/keys/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "machine/terminal/scan_codes.h"
+#include "console/ports/scan_codes.h"
 
 namespace zcg {
 
