@@ -8,6 +8,12 @@
 // its death, so a copy started after either finds nobody answering and
 // runs; a pid alone would still name a deactivated copy, or another
 // process once it is reused.
+//
+// Abstract names are public (any process can read them from
+// /proc/net/unix and bind one first), so an answer counts only when the
+// kernel vouches that the listener is the process the marker names, and
+// that process is an ancestor of the one asking: a copy can only be
+// resident above the shell it started.
 namespace zcg::terminal {
 
 inline constexpr char kResidentVariable[] = "ZCG_PID";
@@ -15,6 +21,10 @@ inline constexpr char kResidentVariable[] = "ZCG_PID";
 // Whether the copy named by `marker` (the variable's value; may be null)
 // still answers.
 bool CopyAnswers(const char* marker);
+
+// Whether `pid` is the parent of this process, or the parent's parent, and
+// so on up to init.
+bool IsAncestor(int pid);
 
 class ResidentMarker {
  public:

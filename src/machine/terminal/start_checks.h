@@ -15,6 +15,13 @@ struct StartFacts {
   std::string codeset;  // nl_langinfo(CODESET) under the user's locale
   int rows = 0;
   int columns = 0;
+  std::optional<std::string> term = "xterm";  // TERM, when set
+  // The locale the environment names (LC_ALL, else LC_CTYPE, else LANG)
+  // and that variable; empty when none is set. Not installed: the C library
+  // fell back to the C locale.
+  std::string localeName;
+  std::string localeVariable;
+  bool localeInstalled = true;
 };
 
 // The message, with its line break, when ZCG cannot run on these facts.

@@ -6,7 +6,9 @@ namespace zcg::terminal {
 namespace {
 
 TEST(StartChecks, RefusesWhereItCannotRun) {
-  const StartFacts fine{true, true, "UTF-8", 25, 80};
+  StartFacts fine;
+  fine.inputIsTerminal = fine.outputIsTerminal = true;
+  fine.codeset = "UTF-8", fine.rows = 25, fine.columns = 80;
   auto with = [&](auto change) {
     StartFacts facts = fine;
     change(facts);
@@ -26,8 +28,26 @@ TEST(StartChecks, RefusesWhereItCannotRun) {
       {"output to a pipe", with([](StartFacts& f) { f.outputIsTerminal = false; }),
        "zcg: standard input and output must be a terminal\n"},
       {"the C locale", with([](StartFacts& f) { f.codeset = "ANSI_X3.4-1968"; }),
-       "zcg: the locale must use UTF-8 (it uses ANSI_X3.4-1968); set LANG, for example "
+       "zcg: the locale must use UTF-8 (it uses ASCII); set LANG, for example "
        "LANG=C.UTF-8\n"},
+      {"a UTF-8 locale that is not installed", with([](StartFacts& f) {
+         f.codeset = "ANSI_X3.4-1968", f.localeName = "en_US.UTF-8", f.localeVariable = "LANG";
+         f.localeInstalled = false;
+       }),
+       "zcg: LANG names the locale en_US.UTF-8, which is not installed on this machine; "
+       "install it, or set LANG=C.UTF-8\n"},
+      {"another locale that is not installed", with([](StartFacts& f) {
+         f.codeset = "ANSI_X3.4-1968", f.localeName = "xx_YY", f.localeVariable = "LC_ALL";
+         f.localeInstalled = false;
+       }),
+       "zcg: the locale must use UTF-8 (it uses ASCII); set LANG, for example "
+       "LANG=C.UTF-8\n"},
+      {"TERM unset", with([](StartFacts& f) { f.term.reset(); }),
+       "zcg: the terminal type (TERM) is not set, and ZCG draws with cursor addressing and "
+       "colours; set TERM, for example TERM=xterm-256color\n"},
+      {"TERM=dumb", with([](StartFacts& f) { f.term = "dumb"; }),
+       "zcg: the terminal type (TERM) is \"dumb\", and ZCG draws with cursor addressing and "
+       "colours; set TERM, for example TERM=xterm-256color\n"},
       {"one row short", with([](StartFacts& f) { f.rows = 24; }),
        "zcg: the terminal must be at least 80 columns by 25 rows (it is 80 by 24)\n"},
       {"one column short", with([](StartFacts& f) { f.columns = 79; }),
