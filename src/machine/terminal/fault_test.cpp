@@ -56,7 +56,7 @@ void StartBackgroundJob(ZcgUnderTest& zcg) {
 // --- Ending signals ---
 
 struct EndingSignal {
-  const char* label;
+  std::string label;
   int signal;
   bool awake;  // the menu up, else asleep at the prompt
 };
@@ -76,25 +76,48 @@ void EndBy(const EndingSignal& row) {
   zcg.Signal(row.signal);
   const std::optional<int> status = zcg.WaitForExit();
   ASSERT_TRUE(status) << zcg.Terminal().ScreenText();
-  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == row.signal) << *status;
   zcg.WaitForQuiet(milliseconds(50));
-  ExpectGivenBack(zcg);
+  if (SanitizerReports(row.signal)) {
+    // The report comes after the terminal is given back, so it shows on the
+    // user's screen, and the sanitizer ends the process itself.
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status;
+    EXPECT_NE(zcg.Output().find("AddressSanitizer"), std::string::npos) << "the report shown";
+    EXPECT_FALSE(zcg.Terminal().AltScreen());
+    EXPECT_TRUE(SameSettings(zcg.SettingsAtStart(), zcg.Settings()));
+  } else {
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == row.signal) << *status;
+    ExpectGivenBack(zcg);
+  }
   EXPECT_TRUE(zcg.WaitUntil([&] { return bool(AllGone(below)); })) << AllGone(below);
   KillLeftovers(below);
   EXPECT_EQ(Entries(zcg.Directory()), kOnlyTheShellScript) << "nothing left behind";
 }
 
-TEST(Faults, AnEndingSignalGivesEverythingBack) {
-  const EndingSignal rows[] = {
-      {"SIGTERM asleep", SIGTERM, false}, {"SIGTERM awake", SIGTERM, true},
-      {"SIGHUP asleep", SIGHUP, false},   {"SIGHUP awake", SIGHUP, true},
-      {"SIGINT asleep", SIGINT, false},   {"SIGINT awake", SIGINT, true},
-  };
-  for (const EndingSignal& row : rows) {
-    SCOPED_TRACE(row.label);
-    EndBy(row);
-  }
+void PrintTo(const EndingSignal& row, std::ostream* out) { *out << row.label; }
+
+class EndingSignalTest : public testing::TestWithParam<EndingSignal> {};
+
+TEST_P(EndingSignalTest, GivesEverythingBack) { EndBy(GetParam()); }
+
+// Every signal whose default action ends a process, asleep; the common ones
+// awake too; the first and last real-time signals stand for the rest.
+std::vector<EndingSignal> EndingSignals() {
+  std::vector<EndingSignal> rows;
+  for (const int signal : {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                           SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
+                           SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS})
+    rows.push_back({std::string("SIG") + sigabbrev_np(signal) + "Asleep", signal, false});
+  rows.push_back({"SIGRTMINAsleep", SIGRTMIN, false});
+  rows.push_back({"SIGRTMAXAsleep", SIGRTMAX, false});
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+    rows.push_back({std::string("SIG") + sigabbrev_np(signal) + "Awake", signal, true});
+  return rows;
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, EndingSignalTest, testing::ValuesIn(EndingSignals()),
+                         [](const testing::TestParamInfo<EndingSignal>& row) {
+                           return row.param.label;
+                         });
 
 // --- The shell killed ---
 

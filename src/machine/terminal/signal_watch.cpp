@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <system_error>
 
 #include "machine/terminal/terminal_restore.h"
@@ -14,10 +15,20 @@ namespace zcg::terminal {
 namespace {
 
 constexpr int kWatched[] = {SIGWINCH, SIGCHLD, SIGTSTP, SIGCONT};
-constexpr int kEnding[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,
-                           SIGFPE,  SIGILL, SIGABRT, SIGTRAP, SIGSYS,  SIGXCPU};
+
+// The actions in place before ours, by signal: the default, or a
+// sanitizer's handler, which must still get its turn to report.
+struct sigaction previous[NSIG];
 
 int pipeWriteFd = -1;
+
+// A fault the kernel raised at an instruction that will fault again when
+// the handler returns: with the previous action back in place, that second
+// fault reaches it just as the first would have.
+bool RefaultsOnReturn(int signal, const siginfo_t* info) {
+  const bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+  return fault && info && info->si_code > 0;
+}
 
 void OnWatched(int signal) {
   const int saved = errno;
@@ -26,16 +37,19 @@ void OnWatched(int signal) {
   errno = saved;
 }
 
-void OnEnding(int signal) {
+// Only async-signal-safe calls, and none whose failure could be acted on.
+void OnEnding(int signal, siginfo_t* info, void*) {
   RestoreTerminalNow();
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
+  struct sigaction then = previous[signal];
+  // An ignored signal ended up here only because we caught it; it still
+  // means to end the process.
+  if (!(then.sa_flags & SA_SIGINFO) && then.sa_handler == SIG_IGN) then.sa_handler = SIG_DFL;
+  sigaction(signal, &then, nullptr);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  if (RefaultsOnReturn(signal, info)) return;
   raise(signal);
 }
 
@@ -44,10 +58,29 @@ void Install(int signal, void (*handler)(int), int flags) {
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
+  sigaction(signal, &action, nullptr);  // a listed signal is always valid
+}
+
+void InstallEnding(int signal) {
+  struct sigaction action {};
+  action.sa_sigaction = &OnEnding;
+  action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, &previous[signal]);  // a listed signal is always valid
 }
 
 }  // namespace
+
+void ForEachEndingSignal(const std::function<void(int)>& act) {
+  // Every signal whose default action ends the process and that can be
+  // caught, but SIGPIPE, which stays ignored so that a write's result tells.
+  static constexpr int kStandard[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT,
+                                      SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV, SIGUSR2,   SIGALRM,
+                                      SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                                      SIGIO,   SIGPWR,    SIGSYS};
+  for (const int signal : kStandard) act(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) act(signal);
+}
 
 SignalWatch::SignalWatch() {
   int fds[2];
@@ -57,14 +90,16 @@ SignalWatch::SignalWatch() {
   writeFd_ = fds[1];
   pipeWriteFd = writeFd_;
   for (const int signal : kWatched) Install(signal, &OnWatched, SA_RESTART);
-  for (const int signal : kEnding) Install(signal, &OnEnding, SA_RESETHAND | SA_NODEFER);
+  ForEachEndingSignal(&InstallEnding);
   // A terminal or shell gone away shows in the write's result instead.
   Install(SIGPIPE, SIG_IGN, 0);
 }
 
 SignalWatch::~SignalWatch() {
-  ResetForChild();
-  close(readFd_);
+  for (const int signal : kWatched) Install(signal, SIG_DFL, 0);
+  ForEachEndingSignal([](int signal) { sigaction(signal, &previous[signal], nullptr); });
+  Install(SIGPIPE, SIG_DFL, 0);
+  close(readFd_);  // a pipe of our own: nothing a failed close could lose
   close(writeFd_);
   pipeWriteFd = -1;
 }
@@ -90,7 +125,7 @@ void SignalWatch::StopProcess() {
 
 void SignalWatch::ResetForChild() {
   for (const int signal : kWatched) Install(signal, SIG_DFL, 0);
-  for (const int signal : kEnding) Install(signal, SIG_DFL, 0);
+  ForEachEndingSignal([](int signal) { Install(signal, SIG_DFL, 0); });
   Install(SIGPIPE, SIG_DFL, 0);
   sigset_t none;
   sigemptyset(&none);

@@ -1,14 +1,20 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 // Signals, as the main loop sees them: a handler writes each signal's
 // number into a pipe, which poll(2) watches with everything else, so that a
 // blocked wait ends at once and nothing runs in the handler that need not.
 //
-// The signals that end the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT and
-// the fatal ones) give the terminal back right in the handler and then take
-// their default action, so the process ends as the signal meant.
+// The signals that end the process (every catchable one whose default
+// action ends it, the real-time ones included) give the terminal back right
+// in the handler and then take the action that was in place before, so the
+// process ends as the signal meant, and a sanitizer still reports a crash.
 namespace zcg::terminal {
+
+// The signals above, one list for installing their handlers and for
+// resetting them in a child.
+void ForEachEndingSignal(const std::function<void(int)>& act);
 
 class SignalWatch {
  public:

@@ -406,6 +406,8 @@ void ExpectGivenBack(ZcgUnderTest& zcg) {
 }
 
 TEST_P(WayOutTest, GivesTheTerminalBack) {
+  if (SanitizerReports(GetParam().signal))
+    GTEST_SKIP() << "the sanitizer reports this crash; the ending-signal faults check that";
   ZcgUnderTest zcg;
   WaitForPrompt(zcg);
   // Modes for zcg to mirror, and so to undo.

@@ -17,6 +17,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZCG_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZCG_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace zcg::terminal {
 namespace {
 
@@ -330,6 +338,14 @@ std::optional<ProcessStamp> StampOf(pid_t pid) {
 bool Gone(const ProcessStamp& process) {
   const std::optional<ProcessStamp> now = StampOf(process.pid);
   return !now || now->started != process.started || now->state == 'Z' || now->state == 'X';
+}
+
+bool SanitizerReports([[maybe_unused]] int signal) {
+#if ZCG_ADDRESS_SANITIZER
+  return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE;
+#else
+  return false;
+#endif
 }
 
 }  // namespace zcg::terminal

@@ -113,4 +113,8 @@ class ZcgUnderTest {
   std::chrono::steady_clock::time_point lastOutputAt_{};
 };
 
+// Whether this build's sanitizer takes `signal` over to report a crash,
+// and so ends the process itself rather than by the signal.
+bool SanitizerReports(int signal);
+
 }  // namespace zcg::terminal
