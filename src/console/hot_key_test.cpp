@@ -37,7 +37,30 @@ TEST(HotKey, ComparesOnlyTheBitsNotIgnored) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    EXPECT_EQ(HotKey::FromSpec(row.spec).StateMatches(row.held), row.matches);
+    EXPECT_EQ(HotKeyFromSpec(row.spec).StateMatches(row.held), row.matches);
+  }
+}
+
+// The terminal's scanner is tested with these keys, built from the same specs.
+TEST(HotKey, KeepsTheScanCodeAndTheBitsToCompare) {
+  using namespace shift;
+  struct Row {
+    const char* label;
+    Text spec;
+    HotKey key;
+  };
+  const Row rows[] = {
+      {"Alt+P", {8, 25, 119}, {25, kAlt, kAlt}},
+      {"Ctrl+Alt+Z", {12, 44, 115}, {44, kCtrl | kAlt, kCtrl | kAlt}},
+      {"Ctrl+Z, Alt compared", {4, 44, 115}, {44, kCtrl, kCtrl | kAlt}},
+      {"Alt+P, all but Scroll Lock compared", {8, 25}, {25, kAlt, 0x6F}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const HotKey key = HotKeyFromSpec(row.spec);
+    EXPECT_EQ(key.scan, row.key.scan);
+    EXPECT_EQ(key.wanted, row.key.wanted);
+    EXPECT_EQ(key.compared, row.key.compared);
   }
 }
 
@@ -45,13 +68,13 @@ TEST(HotKey, TakesTwoOrThreeBytes) {
   for (const Text& spec : {Text(), Text("\x08"), Text("\x08\x19\x77\x00", 4)}) {
     SCOPED_TRACE(spec.size());
     try {
-      HotKey::FromSpec(spec);
+      HotKeyFromSpec(spec);
       ADD_FAILURE() << "accepted";
     } catch (const RunError& failure) {
       EXPECT_EQ(failure.number, 5);
     }
   }
-  EXPECT_EQ(HotKey::FromSpec(Text{8, 25}).scan, 25);
+  EXPECT_EQ(HotKeyFromSpec(Text{8, 25}).scan, 25);
 }
 
 }  // namespace

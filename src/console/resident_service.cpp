@@ -20,8 +20,16 @@ ResidentService::ResidentService(const Machine& machine, TextConsole& console, P
 ResidentService::~ResidentService() = default;
 
 void ResidentService::SetHotKey(const Text& spec) {
-  hotKey_ = HotKey::FromSpec(spec);
+  hotKey_ = HotKeyFromSpec(spec);
   hotKeyEnabled_ = true;
+  machine_.residency.WatchHotKey(hotKey_);
+}
+
+// Once the hooks decline every key, the machine has none to pick out of the
+// application's input.
+void ResidentService::DropHotKey() {
+  hotKeyEnabled_ = false;
+  machine_.residency.WatchHotKey(std::nullopt);
 }
 
 void ResidentService::Sleep(unsigned choice, const Text& swapFileName) {
@@ -89,14 +97,14 @@ void ResidentService::WaitForWake() {
   wakeNow_ = false;
   wakePending_ = false;
   if (machine_.residency.RunApplication(*this) == ApplicationRun::kWoken) return;
-  hotKeyEnabled_ = false;
+  DropHotKey();
   ReleaseMedium();
   throw ProgramEnded{};
 }
 
 void ResidentService::Halt() {
   machine_.dos.WriteStandardError(kHaltMessage);
-  hotKeyEnabled_ = false;
+  DropHotKey();
   ReleaseMedium();
   machine_.residency.StayInert();
   throw ProgramEnded{};
@@ -115,7 +123,7 @@ bool ResidentService::CanUnload() const {
 void ResidentService::EndProgram() {
   console_.HandBackCursor();
   if (!resident_) return;
-  hotKeyEnabled_ = false;
+  DropHotKey();
   ReleaseMedium();
   if (CanUnload()) {
     machine_.residency.Unload();

@@ -44,8 +44,6 @@ class ResidentService final : private ServiceHooks {
   // The end of the program, normal or by a run error.
   void EndProgram();
 
-  bool Resident() const { return resident_; }
-
  private:
   void GoResident(unsigned choice, const Text& swapFileName);
   std::unique_ptr<SwapMedium> ChooseMedium(unsigned choice, const Text& swapFileName);
@@ -54,6 +52,7 @@ class ResidentService final : private ServiceHooks {
   void WaitForWake();
   [[noreturn]] void Halt();
   void ReleaseMedium();
+  void DropHotKey();
 
   bool OnKeystroke(Keystroke key, std::uint8_t shiftFlags) override;
   void OnShiftChange(std::uint8_t shiftFlags) override;

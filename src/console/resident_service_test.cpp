@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/ports/scan_codes.h"
 #include "console/run_error.h"
 #include "machine/virtual/virtual_pc.h"
 
@@ -87,13 +88,43 @@ TEST(ResidentService, AHotKeyWithoutAScanCodeFiresOnTheShiftStateAlone) {
 }
 
 TEST(ResidentService, ConsumesOnlyTheMatchingKey) {
+  using namespace vpc::keys;
+  constexpr Keystroke kAltQ{0, scan::kQ};
   VirtualPc pc;
   Service s(pc);
   s.service.SetHotKey(Text{shift::kAlt, 25});
-  pc.Press(vpc::keys::kAltP, shift::kAlt);
+  pc.Press(kP);
+  pc.Press(kShiftP, shift::kLeftShift);
+  pc.Press(kCtrlP, shift::kCtrl);
+  pc.Press(kAltQ, shift::kAlt);
+  pc.Press(kAltP, shift::kAlt);
+  pc.Press(Char('x'));
   s.service.Sleep(kNoSwap, "");
-  EXPECT_TRUE(pc.applicationKeys.empty());
+  EXPECT_EQ(pc.wakes, 1);
+  EXPECT_EQ(pc.applicationKeys, (std::vector<Keystroke>{kP, kShiftP, kCtrlP, kAltQ}));
+  EXPECT_EQ(pc.script.size(), 1u) << "the key after the hot key is the program's";
   EXPECT_EQ(s.image.state, "state") << "nothing was swapped";
+  pc.script.clear();
+}
+
+// A machine that must pick the hot key out of the application's input
+// learns it as registered, and stops looking once the service drops it.
+TEST(ResidentService, HandsTheMachineTheKeyItRegisteredUntilItDropsIt) {
+  using namespace shift;
+  VirtualPc pc;
+  pc.fileFaults.readFails = true;  // the wake cannot bring the program back: a halt
+  Service s(pc);
+  EXPECT_EQ(pc.watchedHotKey, std::nullopt);
+  s.service.SetHotKey(Text{8, 25, 119});
+  EXPECT_EQ(pc.watchedHotKey, (HotKey{25, kAlt, kAlt}));
+  s.service.SetHotKey(Text{12, 44, 115});
+  EXPECT_EQ(pc.watchedHotKey, (HotKey{44, kCtrl | kAlt, kCtrl | kAlt}));
+  pc.Press(vpc::keys::Char('z'), kCtrl | kAlt);
+  pc.Press(Keystroke{0, scan::kZ}, kCtrl | kAlt);
+  pc.Then([&] { EXPECT_EQ(pc.watchedHotKey, std::nullopt) << "dropped at the halt"; });
+  EXPECT_THROW(s.service.Sleep(kSwapFile, "C:\\SWAP.TMP"), ProgramEnded);
+  EXPECT_EQ(pc.residency, vpc::Residency::kInert);
+  EXPECT_EQ(pc.applicationKeys, std::vector<Keystroke>{vpc::keys::Char('z')});
 }
 
 }  // namespace

@@ -89,11 +89,6 @@ long Instr(long start, const Text& text, const Text& pattern) {
   return found == Text::npos ? 0 : static_cast<long>(found) + 1;
 }
 
-int Asc(const Text& text) {
-  if (text.empty()) RaiseRunError(error::kIllegalCall);
-  return static_cast<unsigned char>(text[0]);
-}
-
 std::uint8_t UpperCaseByte(std::uint8_t byte) {
   if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - 0x20);
   switch (byte) {

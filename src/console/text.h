@@ -22,7 +22,6 @@ Text Join(const Text& first, const Text& second);
 long Length(const Text& text);
 // 1-based position of `pattern` in `text` from `start` on; 0 when absent.
 long Instr(long start, const Text& text, const Text& pattern);
-int Asc(const Text& text);
 // "a"-"z" and the seven accented letters of code page 437 to upper case.
 Text UpperCase(const Text& text);
 std::uint8_t UpperCaseByte(std::uint8_t byte);

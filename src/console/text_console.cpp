@@ -28,7 +28,7 @@ TextConsole::TextConsole(VideoPort& video, KeyboardPort& keyboard)
     : video_(video), keyboard_(keyboard) {}
 
 void TextConsole::Locate(int row, int column) {
-  if (row < 1 || row > kRows || column < 1 || column > kColumns) RaiseRunError(error::kIllegalCall);
+  if (row < 1 || row > rows_ || column < 1 || column > columns_) RaiseRunError(error::kIllegalCall);
   row_ = row;
   column_ = column;
   wrapPending_ = false;
@@ -46,7 +46,7 @@ void TextConsole::PrintText(const Text& text) {
   if (text.empty()) return;
   BringOnScreen();
   const auto length = static_cast<int>(text.size());
-  if (!wrapPending_ && column_ + length - 1 > kColumns && length <= kColumns) NewLine();
+  if (!wrapPending_ && column_ + length - 1 > columns_ && length <= columns_) NewLine();
   CarryOutPendingWrap();
   for (std::size_t i = 0; i < text.size(); ++i) {
     CarryOutPendingWrap();
@@ -65,7 +65,7 @@ void TextConsole::PrintNumber(long value) {
 void TextConsole::NewLine() {
   BringOnScreen();
   CarryOutPendingWrap();
-  if (row_ < kRows) {
+  if (row_ < rows_) {
     ++row_;
   } else {
     Scroll();
@@ -98,9 +98,9 @@ void TextConsole::PutByte(std::uint8_t byte) {
   cells[offset] = byte;
   cells[offset + 1] = color_;
   video_.CellsDrawn(offset / 2, 1);
-  if (column_ < kColumns) {
+  if (column_ < columns_) {
     ++column_;
-  } else if (row_ < kRows) {
+  } else if (row_ < rows_) {
     ++row_;
     column_ = 1;
   } else {
@@ -111,22 +111,35 @@ void TextConsole::PutByte(std::uint8_t byte) {
 // The text cursor starts where the application left the display's cursor,
 // which may be parked off the screen; output there lands on the nearest cell.
 void TextConsole::BringOnScreen() {
-  row_ = std::clamp(row_, 1, kRows);
-  column_ = std::clamp(column_, 1, kColumns);
+  row_ = std::clamp(row_, 1, rows_);
+  column_ = std::clamp(column_, 1, columns_);
 }
 
 void TextConsole::CarryOutPendingWrap() {
   if (!wrapPending_) return;
   wrapPending_ = false;
   Scroll();
-  row_ = kRows;
+  row_ = rows_;
   column_ = 1;
 }
 
-void TextConsole::Scroll() { video_.ScrollUp(color_); }
+// The display's scroll moves all 25 rows of the cell memory; on a shorter
+// screen the row brought up into its last one is not the console's, so it
+// is blanked as the scroll would have blanked it.
+void TextConsole::Scroll() {
+  video_.ScrollUp(color_);
+  if (rows_ == kRows) return;
+  auto cells = video_.CellMemory();
+  const std::size_t offset = CellOffset(rows_, 1);
+  for (std::size_t i = 0; i < 2 * kColumns; i += 2) {
+    cells[offset + i] = ' ';
+    cells[offset + i + 1] = color_;
+  }
+  video_.CellsDrawn(offset / 2, kColumns);
+}
 
 void TextConsole::MoveDisplayCursor() {
-  video_.MoveCursor(wrapPending_ ? CursorPosition{kRows, 1} : CursorPosition{row_, column_});
+  video_.MoveCursor(wrapPending_ ? CursorPosition{rows_, 1} : CursorPosition{row_, column_});
 }
 
 Text TextConsole::KeyString(Keystroke key) {
@@ -175,7 +188,7 @@ void TextConsole::StepBack() {
     --column_;
   } else if (row_ > 1) {
     --row_;
-    column_ = kColumns;
+    column_ = columns_;
   }
   auto cells = video_.CellMemory();
   const std::size_t offset = CellOffset(row_, column_);
@@ -235,7 +248,13 @@ void TextConsole::WriteScreenBuffer(int offset, const Text& bytes) {
   video_.CellsCopied(first, (static_cast<std::size_t>(offset) + bytes.size() + 1) / 2 - first);
 }
 
+// A display larger than the cell memory shows no more than it holds; a
+// smaller one keeps the console to the rows and columns it shows, still laid
+// out 80 cells a row.
 void TextConsole::ResetConsole() {
+  const ScreenSize size = video_.Size();
+  rows_ = std::clamp(size.rows, 1, kRows);
+  columns_ = std::clamp(size.columns, 1, kColumns);
   const CursorPosition at = video_.CursorAt();
   row_ = at.row;
   column_ = at.column;
@@ -248,7 +267,7 @@ void TextConsole::ResetConsole() {
 }
 
 void TextConsole::HandBackCursor() {
-  video_.MoveCursor(wrapPending_ ? CursorPosition{kRows, 1} : CursorPosition{row_, column_});
+  video_.MoveCursor(wrapPending_ ? CursorPosition{rows_, 1} : CursorPosition{row_, column_});
   video_.SetShape(recordedShape_);
 }
 

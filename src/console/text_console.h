@@ -34,8 +34,9 @@ class TextConsole {
   Text ReadScreenBuffer(int offset, int count) const;
   void WriteScreenBuffer(int offset, const Text& bytes);
 
-  // Takes the display as it is: its cursor becomes the text cursor, the
-  // colour light grey on black, the cursor shape is recorded and hidden.
+  // Takes the display as it is: its size bounds the text cursor, its cursor
+  // becomes the text cursor, the colour light grey on black, the cursor
+  // shape is recorded and hidden.
   void ResetConsole();
   // Puts the display cursor at the text cursor with the shape recorded at
   // the last reset, before the program sleeps or ends.
@@ -56,6 +57,8 @@ class TextConsole {
 
   VideoPort& video_;
   KeyboardPort& keyboard_;
+  int rows_ = kRows;  // of the display, as the last reset found it
+  int columns_ = kColumns;
   int row_ = 1;
   int column_ = 1;
   bool wrapPending_ = false;

@@ -149,6 +149,52 @@ TEST_F(TextConsoleTest, LocateStopsOutsideTheScreen) {
   EXPECT_EQ(vpc::RunErrorOf([&] { console.Locate(25, 80); }), 0);
 }
 
+// The cell memory stays 25 rows of 80 cells whatever the display reports:
+// a larger display gets no more, a smaller one bounds the text cursor, its
+// wraps and its scrolls.
+TEST_F(TextConsoleTest, KeepsToTheScreenTheDisplayReportsAtTheReset) {
+  struct Row {
+    const char* label;
+    ScreenSize reported;
+    ScreenSize used;
+  };
+  const Row rows[] = {
+      {"25 x 80", {25, 80}, {25, 80}},
+      {"24 x 40", {24, 40}, {24, 40}},
+      {"50 x 132", {50, 132}, {25, 80}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    VirtualPc fresh;
+    for (std::size_t cell = 24 * kColumns; cell < 25 * kColumns; ++cell)
+      fresh.cells[2 * cell] = '#';  // the application's, below a shorter screen
+    fresh.screenSize = row.reported;
+    TextConsole con(fresh, fresh);
+    con.ResetConsole();
+    const int last = row.used.rows;
+    const int width = row.used.columns;
+    EXPECT_EQ(vpc::RunErrorOf([&] { con.Locate(last, width); }), 0);
+    EXPECT_EQ(vpc::RunErrorOf([&] { con.Locate(last + 1, 1); }), 5);
+    EXPECT_EQ(vpc::RunErrorOf([&] { con.Locate(1, width + 1); }), 5);
+
+    con.Locate(last - 1, 1);
+    con.PrintText(Text(static_cast<std::size_t>(width) + 1, 'x'));  // wraps at the right edge
+    EXPECT_EQ((CursorPosition{con.CursorRow(), con.CursorColumn()}), (CursorPosition{last, 2}));
+    con.PrintText(Text(static_cast<std::size_t>(width) - 1, 'y'));  // fills the last cell
+    EXPECT_TRUE(con.WrapPending());
+    EXPECT_EQ(fresh.cursor, (CursorPosition{last, 1}));
+    con.PrintText("z");  // scrolls, and the new last row is blank
+    const auto columns = static_cast<std::size_t>(width);
+    EXPECT_EQ(fresh.RowText(last - 2), Text(columns, 'x'));
+    EXPECT_EQ(fresh.RowText(last - 1), "x" + Text(columns - 1, 'y'));
+    EXPECT_EQ(fresh.RowText(last), "z");
+
+    fresh.screenSize = {};
+    con.ResetConsole();
+    EXPECT_EQ(vpc::RunErrorOf([&] { con.Locate(25, 80); }), 0) << "the next reset looks again";
+  }
+}
+
 TEST_F(TextConsoleTest, ClearScreenBlanksInTheCurrentColourAndHomesTheCursor) {
   vpc::FillApplicationScreen(pc);
   console.SetColor(2, 1);

@@ -33,7 +33,6 @@ class KeyboardPort {
   // Removes and gives the oldest keystroke, or nothing when none waits.
   virtual std::optional<Keystroke> ReadKey() = 0;
   virtual bool KeyWaiting() = 0;
-  virtual std::uint8_t ShiftFlags() const = 0;
   // Gives the processor away after a poll found nothing. Returns when a key
   // may have arrived or anything else happened; a real machine blocks here,
   // so a program polling for keys uses no CPU. It also lets the display catch

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
+#include "console/ports/hot_key.h"
 #include "console/ports/keyboard_port.h"
 
 namespace zcg {
@@ -35,6 +37,11 @@ class ResidencyPort {
  public:
   virtual ~ResidencyPort() = default;
   virtual bool CopyAlreadyResident() const = 0;
+  // The key the hooks take while the application runs, or none once the
+  // service has dropped it. A PC hands the hooks every keystroke anyway; a
+  // machine that must tell keys apart in a byte stream before it knows
+  // whether they are the application's offers only this one.
+  virtual void WatchHotKey(std::optional<HotKey> key) = 0;
   // DOS regains control with exit code 0; `residentBytes` stay in memory.
   virtual void GoResident(std::size_t residentBytes) = 0;
   // Runs the application with the hooks installed until they ask for a wake

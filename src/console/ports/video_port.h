@@ -39,6 +39,8 @@ class VideoPort {
  public:
   virtual ~VideoPort() = default;
   virtual std::span<std::uint8_t, kScreenBytes> CellMemory() = 0;
+  // The rows and columns the display shows. The cell memory keeps its 25 x
+  // 80 shape whatever they are.
   virtual ScreenSize Size() const = 0;
   virtual CursorPosition CursorAt() const = 0;
   virtual void MoveCursor(CursorPosition position) = 0;
@@ -53,9 +55,9 @@ class VideoPort {
   // character) and which it copied into as a block (a snapshot written
   // back). Cells are counted 0-based, row-major. A machine that shows more
   // of a cell than its two bytes hold learns where that no longer applies;
-  // others need not listen.
-  virtual void CellsDrawn(std::size_t /*firstCell*/, std::size_t /*count*/) {}
-  virtual void CellsCopied(std::size_t /*firstCell*/, std::size_t /*count*/) {}
+  // others may ignore it.
+  virtual void CellsDrawn(std::size_t firstCell, std::size_t count) = 0;
+  virtual void CellsCopied(std::size_t firstCell, std::size_t count) = 0;
 };
 
 }  // namespace zcg

@@ -107,7 +107,6 @@ void TerminalMachine::CellsCopied(std::size_t firstCell, std::size_t count) {
 
 std::optional<Keystroke> TerminalMachine::ReadKey() { return keys_.Pop(); }
 bool TerminalMachine::KeyWaiting() { return keys_.Waiting(); }
-std::uint8_t TerminalMachine::ShiftFlags() const { return keys_.ShiftFlags(); }
 
 // Shows the frame, then blocks until a key, a signal or the escape delay.
 // The shell is not watched: its output is to wait.
@@ -136,6 +135,8 @@ void TerminalMachine::Idle() {
 bool TerminalMachine::CopyAlreadyResident() const {
   return CopyAnswers(std::getenv(kResidentVariable));
 }
+
+void TerminalMachine::WatchHotKey(std::optional<HotKey> key) { scanner_.Watch(key); }
 
 void TerminalMachine::GoResident(std::size_t) {
   everResident_ = true;

@@ -21,9 +21,9 @@
 // screen); the real terminal shows that screen at its top left corner.
 //
 // Asleep, the machine relays: terminal input to the shell, except the hot
-// key, which goes to the service's hooks; the shell's output into the hosted
-// screen, painted at most about sixty times a second and at once when the
-// output pauses. Awake, it reads nothing of the shell, whose output waits in
+// key the service watches, which goes to the service's hooks; the shell's
+// output into the hosted screen, painted at most about sixty times a second
+// and at once when the output pauses. Awake, it reads nothing of the shell, whose output waits in
 // the pseudo-terminal, and shows the program's cell memory, which the wake
 // filled from the hosted screen; what the program leaves there when it
 // sleeps or ends is written into the hosted screen.
@@ -71,11 +71,11 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   // KeyboardPort
   std::optional<Keystroke> ReadKey() override;
   bool KeyWaiting() override;
-  std::uint8_t ShiftFlags() const override;
   void Idle() override;
 
   // ResidencyPort
   bool CopyAlreadyResident() const override;
+  void WatchHotKey(std::optional<HotKey> key) override;
   void GoResident(std::size_t residentBytes) override;
   ApplicationRun RunApplication(ServiceHooks& hooks) override;
   bool InterruptedProgramBelow() const override;

@@ -137,7 +137,7 @@ bool VirtualPc::HiddenFileExists(const std::string& path) const {
 // --- VideoPort ---
 
 std::span<std::uint8_t, kScreenBytes> VirtualPc::CellMemory() { return cells; }
-ScreenSize VirtualPc::Size() const { return {}; }
+ScreenSize VirtualPc::Size() const { return screenSize; }
 CursorPosition VirtualPc::CursorAt() const { return cursor; }
 void VirtualPc::MoveCursor(CursorPosition position) { cursor = position; }
 CursorShape VirtualPc::Shape() const { return shape; }
@@ -152,6 +152,11 @@ void VirtualPc::ScrollUp(std::uint8_t attribute) {
   }
 }
 
+// This PC keeps nothing of a cell beyond its two bytes, so there is nothing
+// to learn from where the console drew or copied.
+void VirtualPc::CellsDrawn(std::size_t, std::size_t) {}
+void VirtualPc::CellsCopied(std::size_t, std::size_t) {}
+
 // --- KeyboardPort ---
 
 std::optional<Keystroke> VirtualPc::ReadKey() {
@@ -162,17 +167,15 @@ std::optional<Keystroke> VirtualPc::ReadKey() {
 }
 
 bool VirtualPc::KeyWaiting() { return !keyBuffer.empty(); }
-std::uint8_t VirtualPc::ShiftFlags() const { return shiftFlags; }
 
 void VirtualPc::Idle() {
   if (script.empty()) throw std::logic_error("the script ran out while the program waits");
   ScriptStep step = std::move(script.front());
   script.pop_front();
   if (auto* key = std::get_if<script::Key>(&step)) {
-    shiftFlags = key->shiftFlags;
     keyBuffer.push_back(key->key);
-  } else if (auto* change = std::get_if<script::ShiftChange>(&step)) {
-    shiftFlags = change->shiftFlags;
+  } else if (std::holds_alternative<script::ShiftChange>(step)) {
+    // Nothing awake reads the shift state.
   } else if (auto* time = std::get_if<script::Ticks>(&step)) {
     for (int i = 0; i < time->count; ++i) Tick();
   } else if (auto* check = std::get_if<script::Check>(&step)) {
@@ -257,6 +260,7 @@ Coprocessor VirtualPc::Installed() const { return coprocessor; }
 // --- ResidencyPort ---
 
 bool VirtualPc::CopyAlreadyResident() const { return copyAlreadyResident; }
+void VirtualPc::WatchHotKey(std::optional<HotKey> key) { watchedHotKey = key; }
 
 void VirtualPc::GoResident(std::size_t bytes) {
   residency = Residency::kResident;
@@ -278,11 +282,9 @@ bool VirtualPc::ApplyWhileAsleep(ScriptStep& step, ServiceHooks& hooks) {
   } else if (auto* reshape = std::get_if<script::SetShape>(&step)) {
     shape = reshape->shape;
   } else if (auto* key = std::get_if<script::Key>(&step)) {
-    shiftFlags = key->shiftFlags;
     if (!hooks.OnKeystroke(key->key, key->shiftFlags)) applicationKeys.push_back(key->key);
   } else if (auto* change = std::get_if<script::ShiftChange>(&step)) {
-    shiftFlags = change->shiftFlags;
-    hooks.OnShiftChange(shiftFlags);
+    hooks.OnShiftChange(change->shiftFlags);
   } else if (std::holds_alternative<script::StartProgram>(step)) {
     interruptedProgramBelow = false;
   } else if (std::holds_alternative<script::EndProgram>(step)) {

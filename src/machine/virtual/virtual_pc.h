@@ -92,7 +92,7 @@ class VirtualPc final : public VideoPort,
   CursorPosition cursor{};
   CursorShape shape{};
   std::deque<Keystroke> keyBuffer;
-  std::uint8_t shiftFlags = 0;
+  ScreenSize screenSize{};
 
   DosVersion dosVersion{5, 0};
   std::string currentDirectory = "C:\\";
@@ -120,6 +120,7 @@ class VirtualPc final : public VideoPort,
   // --- What a test reads afterwards ---
   Residency residency = Residency::kNotResident;
   std::size_t residentBytes = 0;
+  std::optional<HotKey> watchedHotKey;     // as the service last handed it over
   std::vector<Keystroke> applicationKeys;  // keys the application received
   std::string standardError;
   long ticks = 0;
@@ -155,11 +156,12 @@ class VirtualPc final : public VideoPort,
   CursorShape Shape() const override;
   void SetShape(CursorShape newShape) override;
   void ScrollUp(std::uint8_t attribute) override;
+  void CellsDrawn(std::size_t firstCell, std::size_t count) override;
+  void CellsCopied(std::size_t firstCell, std::size_t count) override;
 
   // KeyboardPort
   std::optional<Keystroke> ReadKey() override;
   bool KeyWaiting() override;
-  std::uint8_t ShiftFlags() const override;
   void Idle() override;
 
   // DosPort
@@ -194,6 +196,7 @@ class VirtualPc final : public VideoPort,
 
   // ResidencyPort
   bool CopyAlreadyResident() const override;
+  void WatchHotKey(std::optional<HotKey> key) override;
   void GoResident(std::size_t bytes) override;
   ApplicationRun RunApplication(ServiceHooks& hooks) override;
   bool InterruptedProgramBelow() const override;

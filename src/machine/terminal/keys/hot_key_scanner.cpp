@@ -2,19 +2,16 @@
 
 #include <algorithm>
 
-#include "machine/terminal/keys/key_decoder.h"
-#include "console/ports/scan_codes.h"
-
-// Only an ESC can begin Alt+P, so the scan jumps from ESC to ESC and lets the
-// key decoder read the key each one begins; everything between is forwarded
-// as it stands. Inside a bracketed paste only the end marker is looked for.
+// Only an ESC can begin an Alt combination, so the scan jumps from ESC to
+// ESC and lets the key decoder read the key each one begins; everything
+// between is forwarded as it stands. Inside a bracketed paste only the end
+// marker is looked for.
 namespace zcg::terminal {
 namespace {
 
 constexpr char kEsc = '\x1b';
 constexpr std::string_view kPasteStart = "\x1b[200~";
 constexpr std::string_view kPasteEnd = "\x1b[201~";
-constexpr Keystroke kAltP{0, scan::kP};
 
 void Forward(std::string_view bytes, std::vector<ScannedInput>& out) {
   if (bytes.empty()) return;
@@ -25,11 +22,20 @@ void Forward(std::string_view bytes, std::vector<ScannedInput>& out) {
   }
 }
 
-bool IsHotKey(const DecodeResult& key) {
-  return key.status == Decoded::kKey && key.key == kAltP && (key.shiftFlags & shift::kAlt) != 0;
-}
+bool Watchable(const HotKey& key) { return key.scan != 0 && (key.wanted & shift::kAlt) != 0; }
 
 }  // namespace
+
+void HotKeyScanner::Watch(std::optional<HotKey> key) {
+  key_ = key && Watchable(*key) ? key : std::nullopt;
+}
+
+// The BIOS reports every Alt combination with character 0, and the watched
+// key wants Alt, so its shift state rules out the function keys' plain forms.
+bool HotKeyScanner::IsHotKey(const DecodeResult& key) const {
+  return key_ && key.status == Decoded::kKey && key.key.character == 0 &&
+         key.key.scan == key_->scan && key_->StateMatches(key.shiftFlags);
+}
 
 void HotKeyScanner::Feed(std::string_view input, std::vector<ScannedInput>& out) {
   if (held_.empty()) {
@@ -63,7 +69,8 @@ void HotKeyScanner::Scan(std::string_view bytes, std::vector<ScannedInput>& out)
       at = escape + kPasteStart.size();
       continue;
     }
-    // The erase character never makes Alt+P, so the decoder's defaults do.
+    // Only the erase character decodes by the settings, and only a hot key
+    // on Backspace would notice, so the decoder's defaults do.
     const DecodeResult key = DecodeKey(rest, /*inputIdle=*/false, DecoderSettings{});
     if (key.status == Decoded::kNeedMore) {
       Forward(bytes.substr(forwardFrom, escape - forwardFrom), out);

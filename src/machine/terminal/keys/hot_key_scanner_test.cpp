@@ -16,6 +16,15 @@ namespace {
 // Stands for the escape delay passing between two reads.
 constexpr std::string_view kDelay = "<delay>";
 
+// Keys as the service registers them, each from its spec bytes (wanted
+// state, scan code, ignored bits).
+constexpr HotKey kAltP{scan::kP, shift::kAlt, shift::kAlt};  // 8, 25, 119
+constexpr std::uint8_t kCtrlAlt = shift::kCtrl | shift::kAlt;
+constexpr HotKey kCtrlAltZ{scan::kZ, kCtrlAlt, kCtrlAlt};         // 12, 44, 115
+constexpr HotKey kCtrlZ{scan::kZ, shift::kCtrl, kCtrlAlt};        // 4, 44, 115
+constexpr HotKey kCtrlF1{scan::kCtrlF1, shift::kCtrl, kCtrlAlt};  // 4, 94, 115
+constexpr HotKey kAltAlone{0, shift::kAlt, shift::kAlt};          // 8, 0, 119
+
 std::string Escaped(std::string_view bytes) {
   std::string text;
   for (const char c : bytes) {
@@ -34,7 +43,7 @@ std::string Escaped(std::string_view bytes) {
 }
 
 // One line per piece: `forward <bytes>` or `hot key <bytes> <shift flags>`.
-std::string Describe(const std::vector<ScannedInput>& pieces) {
+std::string Describe(const std::vector<ScannedInput>& pieces, const HotKey& key = kAltP) {
   std::string text;
   for (const ScannedInput& piece : pieces) {
     if (piece.kind == ScannedInput::kForward) {
@@ -45,7 +54,7 @@ std::string Describe(const std::vector<ScannedInput>& pieces) {
     std::snprintf(flags, sizeof flags, "%02X", piece.shiftFlags);
     text += "hot key " + Escaped(piece.bytes) + " " + flags + "\n";
     EXPECT_EQ(piece.key.character, 0);
-    EXPECT_EQ(piece.key.scan, scan::kP);
+    EXPECT_EQ(piece.key.scan, key.scan);
   }
   return text;
 }
@@ -63,11 +72,12 @@ std::vector<ScannedInput> Scan(HotKeyScanner& scanner,
   return out;
 }
 
-TEST(HotKeyScanner, TakesAltPOutOfTheStream) {
+TEST(HotKeyScanner, TakesTheHotKeyOutOfTheStream) {
   struct Row {
     const char* label;
     std::initializer_list<std::string_view> reads;
     std::string_view pieces;
+    HotKey key = kAltP;
   };
   const Row rows[] = {
       {"no hot key", {"ls -l\r"}, "forward ls -l\\x0D\n"},
@@ -103,17 +113,33 @@ TEST(HotKeyScanner, TakesAltPOutOfTheStream) {
       {"paste end after a false start",
        {"\x1b[200~\x1b[2\x1b[201~\x1bp"},
        "forward ^[[200~^[[2^[[201~\nhot key ^[p 08\n"},
+
+      {"Ctrl+Alt+Z: ESC Ctrl+Z", {"a\x1b\x1a"}, "forward a\nhot key ^[\\x1A 0C\n", kCtrlAltZ},
+      {"Ctrl+Alt+Z: CSI u", {"\x1b[122;7u"}, "hot key ^[[122;7u 0C\n", kCtrlAltZ},
+      {"Ctrl+Alt+Z: modifyOtherKeys", {"\x1b[27;7;122~"}, "hot key ^[[27;7;122~ 0C\n", kCtrlAltZ},
+      {"Ctrl+Alt+Z: Shift is ignored", {"\x1b[90;8u"}, "hot key ^[[90;8u 0E\n", kCtrlAltZ},
+      {"Ctrl+Alt+Z: Alt+P and Alt+Z pass",
+       {"\x1bp\x1b[112;3u\x1bz\x1a"},
+       "forward ^[p^[[112;3u^[z\\x1A\n",
+       kCtrlAltZ},
+
+      {"without Alt: Ctrl+Z never",
+       {"\x1a\x1b\x1a\x1b[122;5u\x1b[122;7u"},
+       "forward \\x1A^[\\x1A^[[122;5u^[[122;7u\n",
+       kCtrlZ},
+      {"without Alt: Ctrl+F1 never", {"\x1b[1;5P\x1b[1;7P"}, "forward ^[[1;5P^[[1;7P\n", kCtrlF1},
+      {"the shift state alone never", {"\x1bp\x1b[1;3A"}, "forward ^[p^[[1;3A\n", kAltAlone},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    HotKeyScanner scanner;
-    EXPECT_EQ(Describe(Scan(scanner, row.reads)), row.pieces);
+    HotKeyScanner scanner(row.key);
+    EXPECT_EQ(Describe(Scan(scanner, row.reads), row.key), row.pieces);
     EXPECT_FALSE(scanner.Holding());
   }
 }
 
 TEST(HotKeyScanner, HoldsAnEscapeUntilMoreInputOrTheDelay) {
-  HotKeyScanner scanner;
+  HotKeyScanner scanner(kAltP);
   std::vector<ScannedInput> out;
   scanner.Feed("ab\x1b", out);
   EXPECT_TRUE(scanner.Holding());
@@ -128,6 +154,23 @@ TEST(HotKeyScanner, HoldsAnEscapeUntilMoreInputOrTheDelay) {
   EXPECT_EQ(Describe(out), "forward ab^[[1\n");
 }
 
+TEST(HotKeyScanner, TakesTheKeyWatchedWhenItsBytesAreRead) {
+  HotKeyScanner scanner;
+  std::vector<ScannedInput> out;
+  scanner.Feed("\x1bp", out);
+  EXPECT_EQ(Describe(out), "forward ^[p\n") << "watching nothing";
+  out.clear();
+  scanner.Watch(kAltP);
+  scanner.Feed("\x1b", out);
+  scanner.Watch(kCtrlAltZ);
+  scanner.Feed("\x1a\x1bp", out);
+  EXPECT_EQ(Describe(out, kCtrlAltZ), "hot key ^[\\x1A 0C\nforward ^[p\n");
+  out.clear();
+  scanner.Watch(std::nullopt);
+  scanner.Feed("\x1b\x1a", out);
+  EXPECT_EQ(Describe(out), "forward ^[\\x1A\n");
+}
+
 // A paste's bytes, with escapes and p's, cut into reads across which the
 // end marker is split.
 TEST(HotKeyScanner, ForwardsALargePasteWhole) {
@@ -136,7 +179,7 @@ TEST(HotKeyScanner, ForwardsALargePasteWhole) {
   const std::string paste = "\x1b[200~" + body + "\x1b[201~";
   for (const std::size_t readSize : {paste.size(), std::size_t{4096}, paste.size() - 3}) {
     SCOPED_TRACE(readSize);
-    HotKeyScanner scanner;
+    HotKeyScanner scanner(kAltP);
     std::vector<ScannedInput> out;
     for (std::size_t at = 0; at < paste.size(); at += readSize)
       scanner.Feed(std::string_view(paste).substr(at, readSize), out);
@@ -150,7 +193,7 @@ TEST(HotKeyScanner, ForwardsALargePasteWhole) {
 TEST(HotKeyScanner, ForwardsLargeUnbracketedInputAsOnePiece) {
   std::string input;
   while (input.size() < (1u << 20)) input += "\x1b[1;5A\x1bx text \x1b[<0;1;1M";
-  HotKeyScanner scanner;
+  HotKeyScanner scanner(kAltP);
   std::vector<ScannedInput> out;
   scanner.Feed(input, out);
   ASSERT_EQ(out.size(), 1u);

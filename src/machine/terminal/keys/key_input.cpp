@@ -21,10 +21,7 @@ void KeyInput::Decode(bool inputIdle) {
   while (!pending_.empty()) {
     const DecodeResult result = DecodeKey(pending_, inputIdle, settings_);
     if (result.status == Decoded::kNeedMore) return;
-    if (result.status == Decoded::kKey) {
-      keys_.push_back(result.key);
-      shiftFlags_ = result.shiftFlags;
-    }
+    if (result.status == Decoded::kKey) keys_.push_back(result.key);
     pending_.erase(0, std::clamp<std::size_t>(result.consumed, 1, pending_.size()));
   }
 }

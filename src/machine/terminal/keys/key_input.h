@@ -1,6 +1,5 @@
 #pragma once
 #include <chrono>
-#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -32,8 +31,6 @@ class KeyInput {
 
   std::optional<Keystroke> Pop();
   bool Waiting() const { return !keys_.empty(); }
-  // The shift-flag byte of the last keystroke decoded.
-  std::uint8_t ShiftFlags() const { return shiftFlags_; }
   // Forgets bytes and keystrokes not yet taken.
   void Clear();
 
@@ -43,7 +40,6 @@ class KeyInput {
   DecoderSettings settings_;
   std::string pending_;
   std::deque<Keystroke> keys_;
-  std::uint8_t shiftFlags_ = 0;
   std::optional<Clock::time_point> deadline_;
 };
 

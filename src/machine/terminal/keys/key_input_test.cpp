@@ -32,7 +32,6 @@ TEST(KeyInput, BytesWithinTheDelayCompleteTheSequence) {
   input.Add("\x1b", kStart);
   input.Add("p", kStart + std::chrono::milliseconds(3));
   EXPECT_EQ(Drain(input), std::vector<Keystroke>{kAltP});
-  EXPECT_EQ(input.ShiftFlags() & shift::kAlt, shift::kAlt);
 
   input.Add("\x1b[", kStart);
   input.Add("A", kStart);
