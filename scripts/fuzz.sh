@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh clang libclang-rt-14-dev
 seconds=${FUZZ_SECONDS:-12}
 dir=build-fuzz
-CXX=clang++ cmake -S . -B "$dir" -G Ninja -DZCG_FUZZ=ON -DZCG_TESTS=OFF \
+CXX=clang++ cmake -S . -B "$dir" -G Ninja -DZCG_FUZZ=ON -DZCG_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C "$dir" $(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
 for source in fuzz/*_fuzz.cpp; do

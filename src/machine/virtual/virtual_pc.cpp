@@ -72,8 +72,10 @@ void VirtualPc::AppPrint(int row, int column, std::string_view cp437, std::uint8
   script.push_back(script::WriteCells{CellOffset(row, column), std::move(bytes)});
 }
 
+// The script's steps are emplaced: GCC 12 at -O3 warns falsely
+// (-Wmaybe-uninitialized) on a std::variant pushed into a deque.
 void VirtualPc::Press(Keystroke key, std::uint8_t flags) {
-  script.push_back(script::Key{key, flags});
+  script.emplace_back(script::Key{key, flags});
 }
 
 void VirtualPc::PressAltP(std::uint8_t alsoHeld) {
@@ -84,9 +86,9 @@ void VirtualPc::Then(std::function<void()> check) {
   script.push_back(script::Check{std::move(check)});
 }
 
-void VirtualPc::Wait(int count) { script.push_back(script::Ticks{count}); }
+void VirtualPc::Wait(int count) { script.emplace_back(script::Ticks{count}); }
 
-void VirtualPc::DosBusyFor(int count) { script.push_back(script::DosBusy{count}); }
+void VirtualPc::DosBusyFor(int count) { script.emplace_back(script::DosBusy{count}); }
 
 // --- Reading the screen back ---
 
