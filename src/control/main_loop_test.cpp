@@ -7,6 +7,7 @@ namespace zcg::vpc {
 namespace {
 
 constexpr std::uint8_t kHighlight = 0x71;
+constexpr CursorPosition kMenuCursor{18, 1};  // below the window, while it waits
 
 // The item highlighted in the open menu, 0 for none.
 int HighlightedItem(const VirtualPc& pc) {
@@ -88,12 +89,13 @@ TEST(MainLoop, QuitHandsBackTheScreenAndCursorExactly) {
   pc.Add(script::MoveCursor{{3, 3}});
   pc.Then([&] { app.cells = pc.cells; });
   pc.PressAltP();
-  pc.Then([&] {
-    EXPECT_EQ(savedRow, 3);
-    EXPECT_EQ(savedColumn, 3);
-  });
   ExpectMenuOn(pc, 1);
+  pc.Then([&] { EXPECT_EQ(pc.cursor, kMenuCursor) << "the menu moves the cursor away"; });
   Quit(pc);
+  pc.Then([&] {
+    EXPECT_EQ(pc.cells, app.cells);
+    EXPECT_EQ(pc.cursor, (CursorPosition{3, 3})) << "where the second wake found it";
+  });
   RunZcg(pc.Ports());
   EXPECT_EQ(pc.wakes, 2);
   EXPECT_EQ(pc.cells, app.cells);
@@ -191,10 +193,7 @@ TEST(MainLoop, ClampsACursorParkedOffTheScreen) {
   VirtualPc pc;
   pc.Add(script::MoveCursor{{26, 90}});
   pc.PressAltP();
-  pc.Then([&] {
-    EXPECT_EQ(savedRow, 26);
-    EXPECT_EQ(savedColumn, 90);
-  });
+  ExpectMenuOn(pc, 1);
   Quit(pc);
   pc.Then([&] { EXPECT_EQ(pc.cursor, (CursorPosition{25, 80})); });
   pc.PressAltP();

@@ -83,6 +83,34 @@ TEST(Residency, PrefersExpandedMemoryThatGrantsEnoughPages) {
   }
 }
 
+// Deactivated while its state lies in expanded memory, the program gives
+// the pages back as it unloads, whichever sleep put the state there.
+TEST(Residency, DeactivationFreesTheExpandedMemoryPages) {
+  for (const int quits : {0, 2}) {
+    SCOPED_TRACE(testing::Message() << quits << " quits before");
+    VirtualPc pc;
+    pc.expandedMemory = ExpandedMemoryVersion{4, 0};
+    pc.freePages = 16;
+    for (int quit = 0; quit < quits; ++quit) {
+      pc.PressAltP();
+      Quit(pc);
+    }
+    pc.Then([&] {
+      EXPECT_EQ(pc.allocations.size(), 1u);
+      EXPECT_EQ(pc.freePages, 13);
+      EXPECT_FALSE(pc.HiddenFileExists(kSwapFile));
+    });
+    pc.PressAltP();
+    pc.Press(keys::Char('q'));
+    RunZcg(pc.Ports());
+    EXPECT_EQ(pc.wakes, quits + 1);
+    EXPECT_EQ(pc.residency, Residency::kUnloaded);
+    EXPECT_TRUE(pc.allocations.empty());
+    EXPECT_EQ(pc.freePages, 16);
+    EXPECT_TRUE(pc.files.empty());
+  }
+}
+
 // A medium that fails while the program sleeps would cost the program, not
 // the application: the service says so, gives up its hot key and medium and
 // lets the application run on.

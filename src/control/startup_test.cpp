@@ -156,11 +156,20 @@ TEST(StartUp, ReportsWhyItCannotGoResident) {
   }
 }
 
+// Right at the limit the program goes resident and wakes as at any other.
 TEST(StartUp, AcceptsAMouseStateOfExactlyTheLimit) {
   VirtualPc pc;
   pc.mouseStateSize = 768;
-  RunZcg(pc.Ports());
-  EXPECT_EQ(pc.RowText(6), "");
+  pc.Then([&] { EXPECT_EQ(pc.residency, Residency::kResident); });
+  pc.PressAltP();
+  pc.Press(keys::kUp);
+  pc.Press(keys::kEnter);  // Quit
+  EXPECT_EQ(RunZcg(pc.Ports()), 0);
+  EXPECT_EQ(pc.wakes, 1);
+  EXPECT_EQ(pc.residency, Residency::kResident);
+  EXPECT_EQ(pc.RowText(3), "<ALT>+<P> activates ZCG");
+  EXPECT_EQ(pc.RowText(6), "") << "where a run error would be reported";
+  EXPECT_TRUE(pc.standardError.empty());
 }
 
 }  // namespace

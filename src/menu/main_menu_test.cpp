@@ -25,62 +25,39 @@ class MainMenuTest : public testing::Test {
   ProgramRuntime runtime{pc.Ports(), image};
 };
 
+// The window with the first item highlighted.
+constexpr std::string_view kWindow = R"(
+  ┌─────────────┐
+  │  Main Menu  │
+  ├─────────────┤
+  │ ASCII Chart │
+  │ Number Conv │
+  │ EGA Colors  │
+  │ Quit        │
+  └─────────────┘
+)";
+
+constexpr std::string_view kWindowColors = R"(
+  YYYYYYYYYYYYYYY
+  YYYYYYYYYYYYYYY
+  YYYYYYYYYYYYYYY
+  YhhhhhhhhhhhhhY
+  YYYYYYYYYYYYYYY
+  YYYYYYYYYYYYYYY
+  YYYYYYYYYYYYYYY
+  YYYYYYYYYYYYYYY
+)";
+
 TEST_F(MainMenuTest, DrawsTheWindowAndLinesOverTheApplication) {
+  const ExpectedScreen want = ApplicationScreenWith({
+      {10, 31, kWindow, kWindowColors},
+      {24, 23, " ZCG - Zentrix Coder's Pocket Guide ", "dddddddddddddddddddddddddddddddddddd"},
+      {25, 11, " Made by Zentrix Software - ZCG Copyright (C) 2026 Zentrix. ",
+       "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"},
+  });
   pc.Then([&] {
-    EXPECT_TRUE(ScreenMatches(pc.ScreenText(), R"(
-      row 1 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 2 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 3 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 4 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 5 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 6 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 7 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 8 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 9 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 10 hijklmnopqrstuvwxyzabcd┌─────────────┐tuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 11 hijklmnopqrstuvwxyzabcd│  Main Menu  │tuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 12 hijklmnopqrstuvwxyzabcd├─────────────┤tuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 13 hijklmnopqrstuvwxyzabcd│ ASCII Chart │tuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 14 hijklmnopqrstuvwxyzabcd│ Number Conv │tuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 15 hijklmnopqrstuvwxyzabcd│ EGA Colors  │tuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 16 hijklmnopqrstuvwxyzabcd│ Quit        │tuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 17 hijklmnopqrstuvwxyzabcd└─────────────┘tuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 18 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 19 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 20 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 21 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 22 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 23 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 24 hijklmnopqrstuv ZCG - Zentrix Coder's Pocket Guide ghijklmnopqrstuvwxyzab
-      row 25 hij Made by Zentrix Software - ZCG Copyright (C) 2026 Zentrix. stuvwxyzab
-    )"));
-    EXPECT_TRUE(ScreenMatches(pc.ColorLayer(StandardLegend()), R"(
-      bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
-      cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
-      aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
-      bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
-      cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
-      aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
-      bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
-      cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
-      aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
-      bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbYYYYYYYYYYYYYYYbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
-      ccccccccccccccccccccccccccccccYYYYYYYYYYYYYYYccccccccccccccccccccccccccccccccccc
-      aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaYYYYYYYYYYYYYYYaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
-      bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbYhhhhhhhhhhhhhYbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
-      ccccccccccccccccccccccccccccccYYYYYYYYYYYYYYYccccccccccccccccccccccccccccccccccc
-      aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaYYYYYYYYYYYYYYYaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
-      bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbYYYYYYYYYYYYYYYbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
-      ccccccccccccccccccccccccccccccYYYYYYYYYYYYYYYccccccccccccccccccccccccccccccccccc
-      aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
-      bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
-      cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
-      aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
-      bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
-      cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
-      aaaaaaaaaaaaaaaaaaaaaaddddddddddddddddddddddddddddddddddddaaaaaaaaaaaaaaaaaaaaaa
-      bbbbbbbbbbddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddbbbbbbbbbb
-    )"));
+    EXPECT_TRUE(ScreenMatches(pc.ScreenText(), want.text));
+    EXPECT_TRUE(ScreenMatches(pc.ColorLayer(StandardLegend()), want.colors));
     EXPECT_EQ((CursorPosition{CursorRow(), CursorColumn()}), (CursorPosition{18, 1}));
   });
   pc.Press(keys::kEnter);
@@ -130,6 +107,7 @@ TEST_F(MainMenuTest, MovesTheHighlightAndEndsOnEnterOrQ) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
+    SetColor(7, 0);  // as the ASCII chart leaves it
     for (const Keystroke key : row.typed) pc.Press(key);
     if (row.choice != 5 || row.typed.empty()) {
       pc.Then([&] { EXPECT_EQ(Highlighted(pc), row.choice == 5 ? 0 : row.choice); });
@@ -139,6 +117,8 @@ TEST_F(MainMenuTest, MovesTheHighlightAndEndsOnEnterOrQ) {
     MainMenu(choice);
     EXPECT_EQ(choice, row.choice);
     EXPECT_EQ(pc.cells, application);
+    // Whatever is drawn next starts from the menu's yellow on blue.
+    EXPECT_EQ(runtime.Console().CurrentColor(), 0x1E);
     EXPECT_TRUE(pc.script.empty()) << "the menu read keys it should have left";
     pc.script.clear();
   }

@@ -4,67 +4,30 @@
 #include <string>
 #include <vector>
 
+#include "control/zcg_program.h"
 #include "pages/testing/page_visit.h"
 
 namespace zcg::vpc {
 namespace {
 
-// The entry h1f answered, over the application screen; the box's right bars
-// stay beside the results.
+// The converter's box, from row 10, column 5, once h1f is answered; its
+// right bars stay beside the results.
 constexpr std::string_view kConverted = R"(
-      row 1 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 2 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 3 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 4 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 5 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 6 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 7 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 8 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 9 ghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row ┌─────────────────────────────────────────────────────────────────────┐xyzab
-      row │ Enter a number to convert. Preceed number with format specifiers    │xyzab
-      row │ (B,D,O,H) Binary, Decimal, Octal or Hexidecimal. Default <D>.       │xyzab
-      row │ Decimal: 31    Hexideciaml: 1F   Octal: 37                          │xyzab
-      row │ Binary: 11111                                                       │xyzab
-      row └─────────────────────────────────────────────────────────────────────┘xyzab
-      row 16 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 17 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 18 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 19 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 20 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 21 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 22 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 23 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 24 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
-      row 25 hijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab
+  ┌─────────────────────────────────────────────────────────────────────┐
+  │ Enter a number to convert. Preceed number with format specifiers    │
+  │ (B,D,O,H) Binary, Decimal, Octal or Hexidecimal. Default <D>.       │
+  │ Decimal: 31    Hexideciaml: 1F   Octal: 37                          │
+  │ Binary: 11111                                                       │
+  └─────────────────────────────────────────────────────────────────────┘
 )";
 
 constexpr std::string_view kConvertedColors = R"(
-      bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
-      cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
-      aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
-      bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
-      cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
-      aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
-      bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
-      cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
-      aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
-      bbbbYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYbbbbb
-      ccccYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYccccc
-      aaaaYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYaaaaa
-      bbbbYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYYYYYYYYYYYYYYYYYYYYYYYYYYYbbbbb
-      ccccYYWWWWWWWWWWWWWYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYccccc
-      aaaaYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYaaaaa
-      bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
-      cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
-      aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
-      bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
-      cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
-      aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
-      bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
-      cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
-      aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa
-      bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
+  YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY
+  YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY
+  YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY
+  YYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYYYYYYYYYYYYYYYYYYYYYYYYYYY
+  YYWWWWWWWWWWWWWYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY
+  YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY
 )";
 
 void Type(VirtualPc& pc, std::string_view entry) {
@@ -76,11 +39,12 @@ TEST(NumberConverter, ShowsTheValueInItsBoxUntilAKeyIsPressed) {
   VirtualPc& pc = visit.pc;
   Type(pc, "h1f");
   pc.Press(keys::kEnter);
+  const ExpectedScreen want = ApplicationScreenWith({{10, 5, kConverted, kConvertedColors}});
   bool shown = false;
   pc.Then([&] {
     shown = true;
-    EXPECT_TRUE(ScreenMatches(pc.ScreenText(), kConverted));
-    EXPECT_TRUE(ScreenMatches(pc.ColorLayer(StandardLegend()), kConvertedColors));
+    EXPECT_TRUE(ScreenMatches(pc.ScreenText(), want.text));
+    EXPECT_TRUE(ScreenMatches(pc.ColorLayer(StandardLegend()), want.colors));
   });
   pc.Wait(3);  // the page keeps waiting while time passes
   pc.Press(keys::Char('x'));
@@ -89,6 +53,41 @@ TEST(NumberConverter, ShowsTheValueInItsBoxUntilAKeyIsPressed) {
   EXPECT_TRUE(pc.script.empty());
   EXPECT_EQ(pc.cells, visit.application);
   EXPECT_EQ(visit.CurrentColor(), 0x1E);
+}
+
+// A whole run: the chart, which reaches above and below the converter's box,
+// is closed and the converter chosen from the menu; around the box the user
+// sees the application's screen, with nothing of the chart left.
+TEST(NumberConverter, AfterTheAsciiChartShowsOnlyItsOwnBox) {
+  VirtualPc pc;
+  pc.Then([&] { FillApplicationScreen(pc); });
+  pc.PressAltP();
+  pc.Press(keys::kEnter);  // ASCII Chart
+  bool chartShown = false;
+  pc.Then([&] {
+    chartShown = pc.RowText(4).find("Zentrix Coder's Pocket Guide") != std::string::npos;
+  });
+  pc.Press(keys::Char('x'));
+  pc.Press(keys::kDown);
+  pc.Press(keys::kEnter);  // Number Conv
+  Type(pc, "h1f");
+  pc.Press(keys::kEnter);
+  const ExpectedScreen want = ApplicationScreenWith({{10, 5, kConverted, kConvertedColors}});
+  bool shown = false;
+  pc.Then([&] {
+    shown = true;
+    EXPECT_TRUE(ScreenMatches(pc.ScreenText(), want.text));
+    EXPECT_TRUE(ScreenMatches(pc.ColorLayer(StandardLegend()), want.colors));
+  });
+  pc.Press(keys::Char('x'));
+  pc.Press(keys::kUp);
+  pc.Press(keys::kUp);
+  pc.Press(keys::kEnter);  // Quit
+  EXPECT_EQ(RunZcg(pc.Ports()), 0);
+  EXPECT_TRUE(chartShown);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(pc.script.empty());
+  EXPECT_EQ(pc.wakes, 1);
 }
 
 struct Answer {

@@ -125,7 +125,9 @@ TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
       {"a device control string too long to pass on whole",
        "\x1bP" + std::string(9000, 'x') + "\x1b\\ok", "ok", 2, 2000},
       {"forty parameters", "\x1b[" + std::string(79, ';') + "1mok", "ok", 2},
-      {"a parameter of twelve digits", "\x1b[123456789012Cok", "", -1},
+      // Digits past five are dropped: the cursor goes as far right as it can.
+      {"a parameter of twelve digits", "\x1b[123456789012Cok", std::string(kColumns - 1, ' ') + "o",
+       1},
       {"a C1 control in UTF-8",
        "a\xc2\x85"
        "b",
@@ -152,7 +154,6 @@ TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
       const char32_t ch = screen.Cell(0, column).chars[0];
       row += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : ch == 0xFFFD ? '?' : '#';
     }
-    if (c.column < 0) continue;  // enough that it survives
     EXPECT_EQ(row.erase(row.find_last_not_of(' ') + 1), c.row);
     EXPECT_EQ(screen.Cursor().column, c.column);
   }

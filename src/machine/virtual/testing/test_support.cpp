@@ -30,12 +30,47 @@ std::vector<std::string> FixtureLines(std::string_view fixture) {
   return lines;
 }
 
-}  // namespace
-
 std::size_t CharactersIn(std::string_view utf8) {
   return static_cast<std::size_t>(
       std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
+
+// A screen or block one glyph a cell, so that blocks go over it by column
+// whatever the length of each glyph in UTF-8.
+using Grid = std::vector<std::vector<std::string>>;
+
+std::vector<std::string> CellsOf(std::string_view utf8) {
+  std::vector<std::string> cells;
+  for (const char c : utf8) {
+    if ((c & 0xC0) != 0x80 || cells.empty()) cells.emplace_back();
+    cells.back().push_back(c);
+  }
+  return cells;
+}
+
+Grid GridOf(const std::vector<std::string>& lines) {
+  Grid grid;
+  for (const auto& line : lines) grid.push_back(CellsOf(line));
+  return grid;
+}
+
+std::string TextOf(const Grid& grid) {
+  std::string text;
+  for (const auto& row : grid) {
+    for (const auto& cell : row) text += cell;
+    text.push_back('\n');
+  }
+  return text;
+}
+
+// A one-line block keeps its blanks: a raw string of several lines is what
+// carries indentation to strip.
+Grid BlockGrid(std::string_view rows) {
+  if (rows.find('\n') == std::string_view::npos) return GridOf({std::string(rows)});
+  return GridOf(FixtureLines(rows));
+}
+
+}  // namespace
 
 std::string ExpandFixture(std::string_view fixture) {
   std::string out;
@@ -85,6 +120,40 @@ void FillApplicationScreen(VirtualPc& pc) {
       pc.cells[at + 1] = kRowColours[row % 3];
     }
   }
+}
+
+ExpectedScreen ApplicationScreenWith(std::initializer_list<DrawnBlock> blocks) {
+  VirtualPc application;
+  FillApplicationScreen(application);
+  Grid text = GridOf(Lines(application.ScreenText()));
+  Grid colors = GridOf(Lines(application.ColorLayer(StandardLegend())));
+  for (const DrawnBlock& block : blocks) {
+    const std::string where = "the block at row " + std::to_string(block.row) + ", column " +
+                              std::to_string(block.column);
+    const Grid blockText = BlockGrid(block.text);
+    const Grid blockColors = BlockGrid(block.colors);
+    if (blockText.size() != blockColors.size())
+      ADD_FAILURE() << where << " has " << blockText.size() << " rows of text and "
+                    << blockColors.size() << " of colours";
+    for (std::size_t r = 0; r < std::min(blockText.size(), blockColors.size()); ++r) {
+      if (blockText[r].size() != blockColors[r].size())
+        ADD_FAILURE() << where << ": its row " << r + 1 << " has " << blockText[r].size()
+                      << " characters and " << blockColors[r].size() << " colours";
+      const int row = block.row + static_cast<int>(r);
+      const std::size_t width = std::min(blockText[r].size(), blockColors[r].size());
+      if (row < 1 || row > kRows || block.column < 1 ||
+          block.column - 1 + static_cast<int>(width) > kColumns) {
+        ADD_FAILURE() << where << ": its row " << r + 1 << " runs off the screen";
+        continue;
+      }
+      for (std::size_t c = 0; c < width; ++c) {
+        const std::size_t column = static_cast<std::size_t>(block.column - 1) + c;
+        text[static_cast<std::size_t>(row - 1)][column] = blockText[r][c];
+        colors[static_cast<std::size_t>(row - 1)][column] = blockColors[r][c];
+      }
+    }
+  }
+  return {TextOf(text), TextOf(colors)};
 }
 
 int RunErrorOf(const std::function<void()>& operation) {
