@@ -10,6 +10,16 @@
 namespace zcg::vpc {
 namespace {
 
+// A long entry: a base letter, a run of one digit, the digits that end it.
+// Built by appending, since GCC 12 at -O3 warns falsely (-Wrestrict) on
+// the same string joined with operator+.
+std::string Entry(const char* base, std::size_t count, char digit, const char* end) {
+  std::string entry(base);
+  entry.append(count, digit);
+  entry.append(end);
+  return entry;
+}
+
 // The converter's box, from row 10, column 5, once h1f is answered; its
 // right bars stay beside the results.
 constexpr std::string_view kConverted = R"(
@@ -152,8 +162,8 @@ TEST(NumberConverter, AnswersEveryUsableEntryAndClosesSilentlyOnTheRest) {
        "12",
        k12},
       // Leading zeros fill the whole entry, the echo runs on to row 16.
-      {"D" + std::string(252, '0') + "12", k12},
-      {"H" + std::string(250, '0') + "FFFF", k65535},
+      {Entry("D", 252, '0', "12"), k12},
+      {Entry("H", 250, '0', "FFFF"), k65535},
       // Past the largest value, in every base.
       {"H10000", kClosedSilently},
       {"D65536", kClosedSilently},
@@ -164,7 +174,7 @@ TEST(NumberConverter, AnswersEveryUsableEntryAndClosesSilentlyOnTheRest) {
       {"D70000", kClosedSilently},
       {std::string(30, '9'), kClosedSilently},
       // 255 characters, every one a digit: only the value is wrong.
-      {"H" + std::string(254, 'F'), kClosedSilently},
+      {Entry("H", 254, 'F', ""), kClosedSilently},
       {"", kClosedSilently},
       {"12\x1b", kClosedSilently},
       {"FF", kClosedSilently},
