@@ -186,7 +186,7 @@ TEST_F(TextConsoleTest, KeepsToTheScreenTheDisplayReportsAtTheReset) {
     con.PrintText("z");  // scrolls, and the new last row is blank
     const auto columns = static_cast<std::size_t>(width);
     EXPECT_EQ(fresh.RowText(last - 2), Text(columns, 'x'));
-    EXPECT_EQ(fresh.RowText(last - 1), "x" + Text(columns - 1, 'y'));
+    EXPECT_EQ(fresh.RowText(last - 1), Text("x").append(columns - 1, 'y'));
     EXPECT_EQ(fresh.RowText(last), "z");
 
     fresh.screenSize = {};
