@@ -2,40 +2,72 @@
 
 #include <gtest/gtest.h>
 
-#include "console/runtime.h"
-#include "control/state/globals.h"
-#include "control/state/screen_snapshot.h"
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "machine/terminal/dos_cells.h"
 #include "machine/terminal/testing/terminal_model.h"
-#include "machine/virtual/virtual_pc.h"
-#include "menu/main_menu.h"
 
 namespace zcg::terminal {
 namespace {
 
-Frame FrameOfCells(const std::array<std::uint8_t, kScreenBytes>& memory) {
-  Frame frame;
-  for (int i = 0; i < kCells; ++i)
-    frame.cells[i] = DisplayCellOf(DosCell{memory[2 * i], memory[2 * i + 1]});
-  return frame;
-}
+// An adapter's cell memory written by hand, code page 437 bytes and their
+// attributes, so that a frame is read from it the way the terminal machine
+// reads what a program left on its screen.
+class CellMemory {
+ public:
+  CellMemory() {
+    for (std::size_t i = 0; i < kScreenBytes; i += 2) {
+      memory_[i] = ' ';
+      memory_[i + 1] = 0x07;
+    }
+  }
 
-// The program's own menu over a blank screen, once as it opens and once
-// after the Down arrow.
-std::pair<Frame, Frame> MenuBeforeAndAfterDown() {
-  vpc::VirtualPc pc;
-  GlobalsImage image;
-  ProgramRuntime runtime(pc.Ports(), image);
-  ResetConsole();
-  SaveScreen();
-  std::pair<Frame, Frame> frames;
-  pc.Then([&] { frames.first = FrameOfCells(pc.cells); });
-  pc.Press(vpc::keys::kDown);
-  pc.Then([&] { frames.second = FrameOfCells(pc.cells); });
-  pc.Press(vpc::keys::kEnter);
-  std::int16_t choice = 1;
-  MainMenu(choice);
-  return frames;
+  void Write(int row0, int column0, std::string_view bytes, std::uint8_t attribute) {
+    for (const char byte : bytes) {
+      const std::size_t at = 2 * static_cast<std::size_t>(CellIndex(row0, column0++));
+      memory_[at] = static_cast<std::uint8_t>(byte);
+      memory_[at + 1] = attribute;
+    }
+  }
+
+  Frame ToFrame() const {
+    Frame frame;
+    for (int i = 0; i < kCells; ++i)
+      frame.cells[i] = DisplayCellOf(DosCell{memory_[2 * i], memory_[2 * i + 1]});
+    return frame;
+  }
+
+ private:
+  std::array<std::uint8_t, kScreenBytes> memory_{};
+};
+
+// A boxed menu of four 13-column items in yellow on blue, laid out as the
+// program's own, with item `chosen` (from 0) in blue on grey, and a title
+// line in dark grey below.
+Frame MenuWith(int chosen) {
+  constexpr std::uint8_t kBox = 0x1E;
+  constexpr std::uint8_t kHighlight = 0x71;
+  constexpr std::array<std::string_view, 4> kItems = {" ASCII Chart ", " Number Conv ",
+                                                      " EGA Colors  ", " Quit        "};
+  const std::string bar(13, '\xC4');
+  CellMemory memory;
+  memory.Write(9, 30, "\xDA" + bar + "\xBF", kBox);
+  memory.Write(10, 30, "\xB3  Main Menu  \xB3", kBox);
+  memory.Write(11, 30, "\xC3" + bar + "\xB4", kBox);
+  for (int item = 0; item < 4; ++item) {
+    memory.Write(12 + item, 30, "\xB3" + std::string(13, ' ') + "\xB3", kBox);
+    memory.Write(12 + item, 31, kItems[item], item == chosen ? kHighlight : kBox);
+  }
+  memory.Write(16, 30, "\xC0" + bar + "\xD9", kBox);
+  memory.Write(23, 35, "Title line", 0x08);
+  return memory.ToFrame();
 }
 
 void Put(Frame& frame, int row, int column, std::u32string_view text, CellStyle style = {}) {
@@ -52,7 +84,8 @@ void PutWide(Frame& frame, int row, int column, char32_t c) {
 }
 
 TEST(Renderer, AHighlightMoveSendsOnlyTheCellsThatChanged) {
-  const auto [before, after] = MenuBeforeAndAfterDown();
+  const Frame before = MenuWith(0);
+  const Frame after = MenuWith(1);
   Renderer renderer;
   renderer.Reset(kRows, kColumns);
   TerminalModel terminal(kRows, kColumns);
