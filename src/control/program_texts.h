@@ -6,6 +6,8 @@ namespace zcg::texts {
 inline constexpr std::string_view kTitle = "ZCG - Zentrix Coder's Pocket Guide v1.0";
 inline constexpr std::string_view kCopyright = "ZCG Copyright (C) 2026 Zentrix Software.";
 inline constexpr std::string_view kHotKeyHint = "<ALT>+<P> activates ZCG";
+// The hint for a hot key the user chose: its name, then this.
+inline constexpr std::string_view kActivates = " activates ZCG";
 inline constexpr std::string_view kFarewell =
     "ZCG - Zentrix Coder's Pocket Guide v1.0, Copyright (C) 2026 Zentrix Software.";
 inline constexpr std::string_view kDeactivated = "Deactivated";

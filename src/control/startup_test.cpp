@@ -96,6 +96,31 @@ TEST(StartUp, PrintsTheBannerAtTheCursorAndLeavesTheCursorBelowIt) {
   EXPECT_EQ(pc.AttributeAt(3, 10), 0x07);
 }
 
+// The key registered is the one the banner names: Alt+P compared on Alt
+// alone by default, or the one a machine's user chose.
+TEST(StartUp, RegistersTheHotKeyItsBannerNames) {
+  struct Row {
+    const char* label;
+    HotKeyChoice choice;
+    const char* hint;
+    HotKey registered;
+  };
+  const Row rows[] = {
+      {"the default", {}, "<ALT>+<P> activates ZCG", {0x19, shift::kAlt, shift::kAlt}},
+      {"Ctrl+Alt+Z",
+       {{'\x0C', '\x2C', '\x73'}, "<CTRL>+<ALT>+<Z>"},
+       "<CTRL>+<ALT>+<Z> activates ZCG",
+       {0x2C, shift::kCtrl | shift::kAlt, shift::kCtrl | shift::kAlt}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    VirtualPc pc;
+    pc.Then([&] { EXPECT_EQ(pc.watchedHotKey, std::optional<HotKey>(row.registered)); });
+    RunZcg(pc.Ports(), row.choice);
+    EXPECT_EQ(pc.RowText(3), row.hint);
+  }
+}
+
 // The swap file lies in the root of the drive that is current at start.
 TEST(StartUp, NamesTheSwapFileAfterTheCurrentDrive) {
   const std::pair<std::string, std::string> rows[] = {

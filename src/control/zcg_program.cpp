@@ -17,7 +17,6 @@ namespace zcg {
 namespace {
 
 constexpr DosVersion kOldestDos{2, 0};
-const Text kHotKeySpec{8, 25, 119};  // Alt held; P; all other shift bits ignored
 
 std::optional<std::string_view> Refusal(const Machine& machine) {
   if (machine.dos.Version() < kOldestDos) return texts::kNoDos2;
@@ -33,13 +32,13 @@ void PrintLine(std::string_view text) {
   NewLine();
 }
 
-void StartUp() {
+void StartUp(const HotKeyChoice& hotKey) {
   menuChoice = 1;
   {
     StepMarker at(step::kBanner);
     PrintLine(texts::kTitle);
     PrintLine(texts::kCopyright);
-    PrintLine(texts::kHotKeyHint);
+    PrintLine(Join(Text(hotKey.name), Text(texts::kActivates)));
     NewLine();
   }
   {
@@ -49,7 +48,7 @@ void StartUp() {
   }
   {
     StepMarker at(step::kSetHotKey);
-    SetHotKey(kHotKeySpec);
+    SetHotKey(Text(hotKey.spec));
   }
   {
     StepMarker at(step::kFirstSleep);
@@ -127,7 +126,7 @@ void ReportRunError(const RunError& failure) {
 
 }  // namespace
 
-int RunZcg(const Machine& machine) {
+int RunZcg(const Machine& machine, const HotKeyChoice& hotKey) {
   ClearGlobals();
   GlobalsImage image;
   ProgramRuntime runtime(machine, image);
@@ -143,7 +142,7 @@ int RunZcg(const Machine& machine) {
     return 0;
   }
   try {
-    StartUp();
+    StartUp(hotKey);
     MainLoop();
   } catch (const RunError& failure) {
     ReportRunError(failure);

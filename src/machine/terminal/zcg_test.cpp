@@ -502,6 +502,73 @@ TEST(Zcg, RefusesToRunWhereItCannot) {
   }
 }
 
+TEST(Zcg, AnswersItsOptions) {
+  struct Row {
+    const char* label;
+    RunOptions options;
+    int exitCode;  // -1: runs
+    const char* text;
+  };
+  auto with = [](std::vector<std::string> arguments,
+                 std::vector<std::pair<std::string, std::string>> environment = {}) {
+    RunOptions options;
+    options.arguments = std::move(arguments);
+    options.environment = std::move(environment);
+    return options;
+  };
+  RunOptions helpWithNothing = with({"--help"}, {{"TERM", ""}, {"LC_ALL", "C"}});
+  helpWithNothing.inputFromNull = true;
+  const Row rows[] = {
+      {"--help", with({"--help"}), 0, "Usage: zcg [--hot-key KEY]"},
+      {"--help with no terminal, locale or TERM", helpWithNothing, 0, "More: man zcg"},
+      {"--version", with({"--version"}), 0, "zcg " ZCG_VERSION},
+      {"an unknown option", with({"--frobnicate"}), 2, "zcg: unknown option \"--frobnicate\""},
+      {"TERM=dumb", with({}, {{"TERM", "dumb"}}), 1, "the terminal type (TERM) is \"dumb\""},
+      {"LANG naming an absent UTF-8 locale", with({}, {{"LC_ALL", ""}, {"LANG", "xx_ZZ.UTF-8"}}), 1,
+       "LANG names the locale xx_ZZ.UTF-8, which is not installed"},
+      {"a bad --hot-key", with({"--hot-key", "ctrl-alt-1"}), 2,
+       "the hot key \"ctrl-alt-1\" has no encoding of its own"},
+      {"ZCG_HOT_KEY alone", with({}, {{"ZCG_HOT_KEY", "alt-shift-f1"}}), -1,
+       "<ALT>+<SHIFT>+<F1> activates ZCG"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ZcgUnderTest zcg(row.options);
+    EXPECT_TRUE(zcg.WaitForText(row.text)) << zcg.Terminal().ScreenText();
+    if (row.exitCode < 0) {
+      WaitForPrompt(zcg);
+      RunCommand(zcg, "exit");
+    }
+    const std::optional<int> status = zcg.WaitForExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == std::max(row.exitCode, 0)) << *status;
+  }
+}
+
+TEST(Zcg, WakesOnTheChosenHotKeyAndLetsAltPReachTheShell) {
+  RunOptions options;
+  options.arguments = {"--hot-key", "ctrl-alt-z"};
+  options.environment = {{"ZCG_HOT_KEY", "alt-q"}};  // the option overrides it
+  ZcgUnderTest zcg(options);
+  WaitForPrompt(zcg);
+  EXPECT_EQ(zcg.Terminal().RowText(3), "<CTRL>+<ALT>+<Z> activates ZCG");
+  RunCommand(zcg, "cat -v");
+  zcg.WaitForQuiet(milliseconds(100));
+  zcg.Type(kAltP);
+  zcg.Type("\r");
+  ASSERT_TRUE(zcg.WaitForText("^[p")) << zcg.Terminal().ScreenText();
+  EXPECT_FALSE(MenuIsUp(zcg));
+  zcg.Type("\x1b\x1a");  // Ctrl+Alt+Z
+  ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg); })) << zcg.Terminal().ScreenText();
+  zcg.WaitForQuiet(milliseconds(100));
+  ChooseQuit(zcg);
+  zcg.Type("\x04");
+  RunCommand(zcg, "exit");
+  const std::optional<int> status = zcg.WaitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
 TEST(Zcg, ShowsTheScreenAtTheTopLeftAndRepaintsWhatFitsAfterAResize) {
   ZcgUnderTest zcg(Sized(30, 100));
   WaitForPrompt(zcg);

@@ -81,7 +81,11 @@ std::vector<std::pair<std::string, std::string>> Environment(const std::string& 
     clearenv();
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     if (chdir(directory.c_str()) != 0) _exit(126);
-    execl(program.c_str(), "zcg", static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>("zcg")};
+    for (const std::string& argument : options.arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   setpgid(zcg, zcg);

@@ -30,6 +30,7 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> environment;  // over the defaults
   bool inputFromNull = false;                                    // standard input not a terminal
   std::string program;                                           // the zcg binary unless given
+  std::vector<std::string> arguments;                            // after the program's name
 };
 
 // A process as /proc shows it. Its start time tells it from a later process

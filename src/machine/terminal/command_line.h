@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the user asks of zcg on its command line and in its environment.
+// The program itself takes no arguments; this machine reads --help,
+// --version and a hot key of the user's choosing, since a fixed Alt+P
+// takes readline's M-p from the user's shell.
+namespace zcg::terminal {
+
+inline constexpr char kHotKeyVariable[] = "ZCG_HOT_KEY";
+inline constexpr int kUsageExitCode = 2;
+
+// A hot key as the program registers it and names it on its banner.
+struct HotKeyValue {
+  std::string spec;     // wanted shift state, scan code, shift bits not compared
+  std::string name;     // "<CTRL>+<ALT>+<Z>"
+  std::string written;  // the canonical form, "ctrl-alt-z"
+};
+
+// Alt, Ctrl+Alt or Alt+Shift with a letter, a digit or F1-F12, written
+// modifiers-key in any case: "alt-p", "CTRL-ALT-Z", "alt-shift-f1". Empty
+// `error` on success; otherwise it says what is wrong.
+HotKeyValue ReadHotKey(std::string_view value, std::string& error);
+
+struct CommandLine {
+  enum Action { kRun, kHelp, kVersion, kBadUsage };
+  Action action = kRun;
+  HotKeyValue hotKey;
+  std::string error;  // for kBadUsage
+};
+
+// The arguments after the program's name, and ZCG_HOT_KEY's value (null
+// when unset); the option overrides the variable.
+CommandLine ReadCommandLine(const std::vector<std::string_view>& arguments,
+                            const char* hotKeyVariable);
+
+std::string Usage(const HotKeyValue& hotKey);
+std::string VersionLine();
+
+}  // namespace zcg::terminal
