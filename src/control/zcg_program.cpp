@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "console/runtime.h"
-#include "control/state/globals.h"
 #include "control/program_steps.h"
 #include "control/program_texts.h"
+#include "control/state/globals.h"
 #include "control/state/screen_snapshot.h"
 #include "menu/main_menu.h"
 #include "pages/ascii_chart.h"
