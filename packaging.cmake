@@ -18,10 +18,9 @@ install(FILES docs/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_PACKAGE_NAME zcg)
 set(CPACK_PACKAGE_VENDOR "Zentrix")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pop-up reference for programmers over the shell")
-set(CPACK_PACKAGE_DESCRIPTION
-    "ZCG, the Zentrix Coder's Pocket Guide, runs your shell in the terminal and,\n"
-    "on a hot key, opens a small menu over it: an ASCII chart of all 256 codes,\n"
-    "a number converter and a colour chart. Quit hands the screen back.")
+set(CPACK_PACKAGE_DESCRIPTION "ZCG, the Zentrix Coder's Pocket Guide, runs your shell in the \
+terminal and, on a hot key, opens a small menu over it: an ASCII chart of all 256 codes, a number \
+converter and a colour chart. Quit hands the screen back.")
 set(CPACK_PACKAGE_CONTACT "Zentrix <zcg@zentrix.invalid>")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer. Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh tmux
+scripts/install-deps.sh libgtest-dev tmux
 jobs=$(nproc)
 run() {
   local dir=$1; shift

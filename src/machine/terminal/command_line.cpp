@@ -68,8 +68,10 @@ std::optional<Key> ReadKey(const std::string& key) {
       number = number * 10 + (key[i] - '0');
     }
     if (number >= 1 && number <= 12)
+      // The upper-case key as written: GCC 12 at -O3 warns falsely
+      // (-Wrestrict) on "F" + std::to_string(number).
       return Key{kAltFunctionScans[static_cast<std::size_t>(number - 1)],
-                 "F" + std::to_string(number), false};
+                 std::string(1, 'F').append(key.substr(1)), false};
   }
   return std::nullopt;
 }

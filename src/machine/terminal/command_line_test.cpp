@@ -104,7 +104,9 @@ std::vector<Combination> EveryCombination() {
     for (int f = 1; f <= 12; ++f) {
       std::string form = fKeys[f - 1];
       form[form.find('%')] = parameter;
-      all.push_back({modifiers, "f" + std::to_string(f), "\x1b[" + form});
+      // Appended: GCC 12 at -O3 warns falsely (-Wrestrict) on "f" + text.
+      all.push_back({modifiers, std::string("f").append(std::to_string(f)),
+                     std::string("\x1b[").append(form)});
     }
   }
   return all;

@@ -56,16 +56,20 @@ Frame MenuWith(int chosen) {
   constexpr std::uint8_t kHighlight = 0x71;
   constexpr std::array<std::string_view, 4> kItems = {" ASCII Chart ", " Number Conv ",
                                                       " EGA Colors  ", " Quit        "};
-  const std::string bar(13, '\xC4');
+  // One line of the box: its two ends around 13 of one character. Built by
+  // appending, since GCC 12 at -O3 warns falsely (-Wrestrict) on "x" + text.
+  const auto line = [](char left, char fill, char right) {
+    return std::string(1, left).append(13, fill).append(1, right);
+  };
   CellMemory memory;
-  memory.Write(9, 30, "\xDA" + bar + "\xBF", kBox);
+  memory.Write(9, 30, line('\xDA', '\xC4', '\xBF'), kBox);
   memory.Write(10, 30, "\xB3  Main Menu  \xB3", kBox);
-  memory.Write(11, 30, "\xC3" + bar + "\xB4", kBox);
+  memory.Write(11, 30, line('\xC3', '\xC4', '\xB4'), kBox);
   for (int item = 0; item < 4; ++item) {
-    memory.Write(12 + item, 30, "\xB3" + std::string(13, ' ') + "\xB3", kBox);
+    memory.Write(12 + item, 30, line('\xB3', ' ', '\xB3'), kBox);
     memory.Write(12 + item, 31, kItems[item], item == chosen ? kHighlight : kBox);
   }
-  memory.Write(16, 30, "\xC0" + bar + "\xD9", kBox);
+  memory.Write(16, 30, line('\xC0', '\xC4', '\xD9'), kBox);
   memory.Write(23, 35, "Title line", 0x08);
   return memory.ToFrame();
 }
