@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "machine/terminal/testing/zcg_under_test.h"
@@ -500,6 +503,44 @@ TEST(Zcg, RefusesToRunWhereItCannot) {
     EXPECT_TRUE(zcg.WaitForText(refusal.message)) << zcg.Terminal().ScreenText();
     EXPECT_FALSE(zcg.Output().find("\x1b[?1049h") != std::string::npos) << "the terminal untouched";
   }
+}
+
+// The marker's name is public: another process that binds it first, and
+// whose pid the inherited marker names, makes no copy refuse to start.
+TEST(Zcg, StartsThoughAnotherProcessHoldsTheMarkersName) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t stranger = fork();
+  if (stranger == 0) {
+    const std::string name = "zcg:" + std::to_string(getpid()) + ":feed";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const bool bound =
+        bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(fd, 8) == 0;
+    const char byte = bound ? 'y' : 'n';
+    if (write(ready[1], &byte, 1) != 1) _exit(2);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+  RunOptions options;
+  options.environment = {{"ZCG_PID", std::to_string(stranger) + ":feed"}};
+  {
+    ZcgUnderTest zcg(options);
+    WaitForPrompt(zcg);
+    EXPECT_EQ(zcg.Terminal().RowText(3), "<ALT>+<P> activates ZCG");
+    OpenMenu(zcg);
+    ChooseQuit(zcg);
+  }
+  kill(stranger, SIGKILL);
+  waitpid(stranger, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
 }
 
 TEST(Zcg, AnswersItsOptions) {
