@@ -17,6 +17,10 @@ status is 1 if there is any, for:
   - a machine's production file that includes anything under src/ other than
     console/ports/ and machine/ headers;
   - a production file that includes test support;
+  - a file of the terminal machine's relay (machine/terminal/relay/) that
+    includes the shadow's (machine/terminal/shadow/): the relay passes the
+    shell's bytes on and never parses them, so that nothing the shell writes
+    can crash it;
   - a production file that nothing production reaches: the roots are
     src/main.cpp and the files of src/machine/virtual/ (the virtual PC is the
     machine the tests pick), and reaching a header reaches the .cpp beside it;
@@ -31,6 +35,8 @@ import re
 import sys
 import tempfile
 
+RELAY = "machine/terminal/relay/"
+SHADOW = "machine/terminal/shadow/"
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 DEFINES_MAIN = re.compile(r"^\s*(?:int|auto)\s+main\s*\(", re.M)
 
@@ -92,6 +98,8 @@ def faults(src):
                 out.append(f"src/{f}: includes src/{i}; only src/main.cpp and tests pick a machine")
             if in_machine and not i.startswith(("console/ports/", "machine/")):
                 out.append(f"src/{f}: a machine includes src/{i}; it sees console/ports/, machine/")
+            if f.startswith(RELAY) and i.startswith(SHADOW):
+                out.append(f"src/{f}: the relay includes the shadow's src/{i}")
             if folder(i) != folder(f):
                 graph.setdefault(folder(f), set()).add(folder(i))
     out += cycles(graph)
@@ -136,6 +144,14 @@ def self_test():
         ("a machine includes src/control/app.h", {"machine/terminal/term.cpp": CONTROL}),
         ("test support src/control/testing", {"control/app.cpp": '#include "control/testing/helper.h"'}),
         ("src/control/stray.h: nothing production", {"control/stray.h": ""}),
+        (
+            "the relay includes the shadow's",
+            {
+                "machine/terminal/relay/relay.cpp": '#include "machine/terminal/shadow/parser.h"\n',
+                "machine/terminal/shadow/parser.h": "",
+                "machine/terminal/term.cpp": '#include "term.h"\n#include "relay/relay.cpp"\n',
+            },
+        ),
         ("src/control/tool.cpp: defines main()", {"control/tool.cpp": "int main() {}\n"}),
     ]
     failed = 0

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "console/ports/code_page_437.h"
-#include "machine/terminal/resident_set.h"
+#include "machine/terminal/relay/resident_set.h"
 
 namespace zcg::terminal {
 namespace {
@@ -246,7 +246,7 @@ bool TerminalMachine::TakeShellOutput(const RelayEvents& events) {
   bool ended = shell_->Process().Ended();
   if (events.shellWritable) shell_->Flush();
   if (events.shellReadable) {
-    const ShellLink::Output output = shell_->ReadInto(hosted_);
+    const ShellLink::Output output = shell_->ReadInto(reader_);
     dirty_ = dirty_ || output != ShellLink::Output::kNone;
     ended = ended || output == ShellLink::Output::kEnded;
     if (output == ShellLink::Output::kSome) GiveSizeBack();
@@ -285,7 +285,7 @@ bool TerminalMachine::TimerWakes(ServiceHooks* hooks) {
 
 // What the shell wrote last is shown before the end.
 ApplicationRun TerminalMachine::ShellEnded() {
-  while (shell_->ReadInto(hosted_) == ShellLink::Output::kSome) {
+  while (shell_->ReadInto(reader_) == ShellLink::Output::kSome) {
   }
   PaintAsleep();
   return ApplicationRun::kEnded;

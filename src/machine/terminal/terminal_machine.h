@@ -4,17 +4,17 @@
 #include <vector>
 
 #include "console/ports/machine.h"
-#include "machine/terminal/expanded_memory.h"
-#include "machine/terminal/hosted_screen.h"
+#include "machine/terminal/dos/expanded_memory.h"
+#include "machine/terminal/dos/linux_dos.h"
+#include "machine/terminal/dos/resident_marker.h"
+#include "machine/terminal/drawing/program_screen.h"
+#include "machine/terminal/drawing/renderer.h"
 #include "machine/terminal/keys/hot_key_scanner.h"
 #include "machine/terminal/keys/key_input.h"
-#include "machine/terminal/linux_dos.h"
-#include "machine/terminal/program_screen.h"
-#include "machine/terminal/real_terminal.h"
-#include "machine/terminal/renderer.h"
-#include "machine/terminal/resident_marker.h"
-#include "machine/terminal/shell_link.h"
-#include "machine/terminal/signal_watch.h"
+#include "machine/terminal/relay/real_terminal.h"
+#include "machine/terminal/relay/shell_link.h"
+#include "machine/terminal/relay/signal_watch.h"
+#include "machine/terminal/shadow/hosted_screen.h"
 
 // The PC as a Linux terminal provides it. The user's shell runs on a
 // pseudo-terminal of 80 x 25 whose screen libvterm keeps (the hosted
@@ -29,7 +29,7 @@
 // sleeps or ends is written into the hosted screen.
 //
 // Real-terminal key modes are mirrored from the hosted application while it
-// runs (see key_modes.h) and are the plain ones while the program is awake.
+// runs (see key_mode_tracker.h) and are the plain ones while the program is awake.
 namespace zcg::terminal {
 
 class NoMouse final : public MousePort {
@@ -40,6 +40,17 @@ class NoMouse final : public MousePort {
 class IntegratedCoprocessor final : public CoprocessorPort {
  public:
   Coprocessor Installed() const override { return Coprocessor::kIntegrated; }
+};
+
+// The shell's output goes to the hosted screen, and its answers back.
+class HostedReader final : public OutputReader {
+ public:
+  explicit HostedReader(HostedScreen& hosted) : hosted_(hosted) {}
+  void Feed(std::string_view output) override { hosted_.Feed(output); }
+  std::string TakeReplies() override { return hosted_.TakeReplies(); }
+
+ private:
+  HostedScreen& hosted_;
 };
 
 class TerminalMachine final : public VideoPort, public KeyboardPort, public ResidencyPort {
@@ -114,6 +125,7 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   RealTerminal terminal_;
   Renderer renderer_;
   HostedScreen hosted_;
+  HostedReader reader_{hosted_};
   ProgramScreen program_;
   Frame frame_;
   CursorPosition cursor_{};

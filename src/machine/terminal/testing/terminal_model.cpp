@@ -3,7 +3,7 @@
 #include <vterm.h>
 
 #include "console/ports/code_page_437.h"
-#include "machine/terminal/vterm_cells.h"
+#include "machine/terminal/shadow/vterm_cells.h"
 
 namespace zcg::terminal {
 

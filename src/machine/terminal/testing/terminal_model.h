@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "machine/terminal/display_cell.h"
+#include "machine/terminal/cells/display_cell.h"
 
 struct VTerm;
 struct VTermScreen;

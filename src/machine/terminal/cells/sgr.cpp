@@ -1,0 +1,81 @@
+#include "machine/terminal/cells/sgr.h"
+
+#include <vector>
+
+namespace zcg::terminal {
+namespace {
+
+using Codes = std::vector<std::string>;
+
+// `base` 30 for the foreground, 40 for the background.
+std::string ColourCode(const Colour& colour, int base) {
+  switch (colour.kind) {
+    case Colour::kDefault:
+      return std::to_string(base + 9);
+    case Colour::kRgb:
+      return std::to_string(base + 8) + ";2;" + std::to_string(colour.red) + ";" +
+             std::to_string(colour.green) + ";" + std::to_string(colour.blue);
+    case Colour::kIndexed:
+      break;
+  }
+  if (colour.index < 8) return std::to_string(base + colour.index);
+  if (colour.index < 16) return std::to_string(base + 60 + colour.index - 8);
+  return std::to_string(base + 8) + ";5;" + std::to_string(colour.index);
+}
+
+std::string UnderlineCode(std::uint8_t underline) {
+  switch (underline) {
+    case 0:
+      return "24";
+    case 1:
+      return "4";
+    case 2:
+      return "4:2";
+    default:
+      return "4:3";
+  }
+}
+
+// Codes that change each attribute on which `from` and `to` differ.
+Codes Differences(const CellStyle& from, const CellStyle& to) {
+  Codes codes;
+  auto flag = [&codes](bool was, bool is, const char* on, const char* off) {
+    if (was != is) codes.emplace_back(is ? on : off);
+  };
+  flag(from.bold, to.bold, "1", "22");
+  flag(from.italic, to.italic, "3", "23");
+  if (from.underline != to.underline) codes.push_back(UnderlineCode(to.underline));
+  flag(from.blink, to.blink, "5", "25");
+  flag(from.reverse, to.reverse, "7", "27");
+  flag(from.strike, to.strike, "9", "29");
+  if (from.foreground != to.foreground) codes.push_back(ColourCode(to.foreground, 30));
+  if (from.background != to.background) codes.push_back(ColourCode(to.background, 40));
+  return codes;
+}
+
+std::string Sequence(const Codes& codes) {
+  std::string out = "\x1b[";
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (i > 0) out += ';';
+    out += codes[i];
+  }
+  return out + "m";
+}
+
+}  // namespace
+
+std::string SgrFromReset(const CellStyle& style) {
+  Codes codes = Differences(CellStyle{}, style);
+  if (codes.empty()) return "\x1b[m";
+  codes.insert(codes.begin(), "0");
+  return Sequence(codes);
+}
+
+std::string SgrChange(const CellStyle& from, const CellStyle& to) {
+  if (from == to) return {};
+  std::string changed = Sequence(Differences(from, to));
+  std::string reset = SgrFromReset(to);
+  return reset.size() < changed.size() ? reset : changed;
+}
+
+}  // namespace zcg::terminal

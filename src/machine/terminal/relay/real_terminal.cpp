@@ -1,0 +1,115 @@
+#include "machine/terminal/relay/real_terminal.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "machine/terminal/relay/terminal_restore.h"
+
+namespace zcg::terminal {
+namespace {
+
+// Alternate screen with the cursor saved; XTSAVE of the Alt/Meta modes, then
+// set; autowrap off.
+constexpr std::string_view kTake = "\x1b[?1049h\x1b[?1036;1039s\x1b[?1036;1039h\x1b[?7l";
+// CAN first ends any sequence a dying frame was cut off in.
+constexpr std::string_view kGiveBackStart = "\x18\x1b[?2026l";
+constexpr std::string_view kGiveBackEnd = "\x1b[m\x1b[?7h\x1b[?25h\x1b[?1036;1039r\x1b[?1049l";
+constexpr std::string_view kDefaultCursorStyle = "\x1b[0 q";
+
+termios RawSettings(const termios& original) {
+  termios raw = original;
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+}  // namespace
+
+RealTerminal::RealTerminal(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {}
+
+RealTerminal::~RealTerminal() { GiveBack(); }
+
+void RealTerminal::Take() {
+  if (tcgetattr(inputFd_, &original_) != 0)
+    throw std::system_error(errno, std::generic_category(), "reading the terminal's settings");
+  const termios raw = RawSettings(original_);
+  if (tcsetattr(inputFd_, TCSADRAIN, &raw) != 0)
+    throw std::system_error(errno, std::generic_category(), "setting raw mode");
+  taken_ = true;
+  modes_ = KeyModes{};
+  cursorStyleChanged_ = false;
+  KeepRestore();
+  Write(kTake);
+}
+
+void RealTerminal::GiveBack() {
+  if (!taken_) return;
+  taken_ = false;
+  ForgetTerminalRestore();
+  Write(GiveBackSequence());
+  tcsetattr(inputFd_, TCSADRAIN, &original_);
+}
+
+void RealTerminal::ReassertRawMode() {
+  if (!taken_) return;
+  const termios raw = RawSettings(original_);
+  tcsetattr(inputFd_, TCSADRAIN, &raw);
+}
+
+ScreenSize RealTerminal::Size() const {
+  winsize size{};
+  if (ioctl(outputFd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
+  return {size.ws_row, size.ws_col};
+}
+
+void RealTerminal::Write(std::string_view bytes) {
+  while (!bytes.empty() && !gone_) {
+    const ssize_t n = write(outputFd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd ready{outputFd_, POLLOUT, 0};
+      poll(&ready, 1, -1);
+    } else if (n < 0 && errno != EINTR) {
+      gone_ = true;
+    }
+  }
+}
+
+std::string RealTerminal::KeyModesTo(const KeyModes& modes) {
+  std::string change = KeyModeChange(modes_, modes);
+  if (change.empty()) return change;
+  modes_ = modes;
+  KeepRestore();
+  return change;
+}
+
+void RealTerminal::NoteCursorStyleChanged() {
+  if (cursorStyleChanged_) return;
+  cursorStyleChanged_ = true;
+  KeepRestore();
+}
+
+std::string RealTerminal::GiveBackSequence() const {
+  std::string out(kGiveBackStart);
+  out += KeyModeChange(modes_, KeyModes{});
+  if (cursorStyleChanged_) out += kDefaultCursorStyle;
+  out += kGiveBackEnd;
+  return out;
+}
+
+void RealTerminal::KeepRestore() {
+  if (taken_) KeepTerminalRestore(inputFd_, outputFd_, GiveBackSequence(), original_);
+}
+
+}  // namespace zcg::terminal

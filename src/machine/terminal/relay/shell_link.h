@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "machine/terminal/relay/shell_process.h"
+
+// The byte streams between the shell's pseudo-terminal and this machine:
+// the shell's output parsed into the hosted screen, and input for the shell
+// (keys, pastes, the hosted terminal's replies) queued until the pseudo-
+// terminal takes it, so that nothing blocks on a program that does not read.
+namespace zcg::terminal {
+
+// Whatever reads the shell's output, and answers the queries in it.
+class OutputReader {
+ public:
+  virtual ~OutputReader() = default;
+  virtual void Feed(std::string_view output) = 0;
+  // What it answered since the last call, for the shell.
+  virtual std::string TakeReplies() = 0;
+};
+
+class ShellLink {
+ public:
+  explicit ShellLink(const ShellStart& start) : process_(start) {}
+
+  ShellProcess& Process() { return process_; }
+  const ShellProcess& Process() const { return process_; }
+  int Fd() const { return process_.Master(); }
+
+  enum class Output { kSome, kNone, kEnded };
+  // Parses what the shell wrote, a bounded amount at a time so that the
+  // terminal's input is never kept waiting behind a flood. kEnded: the
+  // pseudo-terminal has no writer left (EIO), the shell's end.
+  Output ReadInto(OutputReader& reader);
+
+  void Send(std::string_view bytes);
+  void Flush();
+  bool Sending() const { return !queued_.empty(); }
+  // So much waits that the terminal's input should wait too.
+  bool Backlogged() const;
+
+ private:
+  ShellProcess process_;
+  std::string queued_;
+};
+
+}  // namespace zcg::terminal

@@ -1,0 +1,560 @@
+#include "machine/terminal/shadow/output_scanner.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "machine/terminal/shadow/vterm_cells.h"
+
+namespace zcg::terminal {
+namespace {
+
+constexpr int kMostArgs = 16;                              // libvterm's CSI_ARGS_MAX
+constexpr long kLargestArgStart = 10000;                   // a parameter takes no digit past this
+constexpr char kCancel = 0x18;                             // CAN: abandons a sequence or a string
+constexpr std::size_t kLongestString = 4096;               // a device control string held whole
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
+bool IsContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
+
+// The status requests libvterm 0.1.4 answers itself, after "$q".
+bool KnownRequest(std::string_view request, std::size_t length) {
+  if (length == 3) return request[2] == 'm' || request[2] == 'r' || request[2] == 's';
+  return length == 4 && (request.substr(2) == " q" || request.substr(2) == "\"q");
+}
+
+}  // namespace
+
+struct OutputScanner::Step {
+  std::string_view input;
+  std::size_t next = 0;
+  std::string& out;
+  std::vector<ScanMark>& marks;
+  bool own;
+
+  unsigned char Byte() const { return static_cast<unsigned char>(input[next]); }
+};
+
+OutputScanner::OutputScanner(int rows, int columns) : rows_(rows), columns_(columns) {}
+
+std::string_view OutputScanner::UnknownRequestReply(bool eightBit) {
+  return eightBit ? std::string_view(
+                        "\x90"
+                        "0$r\x9c")
+                  : std::string_view("\x1bP0$r\x1b\\");
+}
+
+void OutputScanner::Scan(std::string_view input, std::string& out, std::vector<ScanMark>& marks,
+                         bool own) {
+  Step step{input, 0, out, marks, own};
+  callStarts_ = true;  // each write is parsed on its own
+  carried_ = continuations_ > 0;
+  if (!heldString_.empty()) {  // a device control string goes on
+    heldStringAt_ = out.size();
+    out.append(heldString_);
+    position_ += heldString_.size();
+    heldString_.clear();
+  }
+  while (step.next < input.size()) Byte(step);
+  // Only a string still open is held: one that ended (ESC ESC ends it too)
+  // may have plain text after it, with marks at their places.
+  const bool inString = state_ == State::kString || state_ == State::kEscapeInString;
+  if (holdingString_ && inString)
+    HoldString(step);
+  else
+    holdingString_ = false;
+}
+
+// libvterm 0.1.4 reads a device control string split across writes in ways
+// of its own (it may take a later part for the whole), so each one is passed
+// on in a single write: what this write has of an unfinished one is held
+// back for the next. One too long for that is cancelled; that version does
+// nothing with long ones anyway.
+void OutputScanner::HoldString(Step& step) {
+  heldString_.assign(step.out, heldStringAt_);
+  step.out.resize(heldStringAt_);
+  position_ -= heldString_.size();
+  if (heldString_.size() <= kLongestString) return;
+  step.out.append(heldString_);
+  step.out.push_back(kCancel);
+  position_ += heldString_.size() + 1;
+  heldString_.clear();
+  holdingString_ = false;
+  droppingString_ = true;
+  state_ = State::kNormal;
+}
+
+bool OutputScanner::HoldingString() const {
+  return holdingString_ && (state_ == State::kString || state_ == State::kEscapeInString);
+}
+
+// The rest of a string too long to pass on: its controls still act, as they
+// would inside it.
+bool OutputScanner::DropString(Step& step) {
+  const unsigned char c = step.Byte();
+  if (c == 0x1B) {
+    droppingString_ = false;
+    return false;
+  }
+  if (c == 0x07 || c == 0x18 || c == 0x1A) droppingString_ = false;
+  if (c == 0x07 || c == 0x18 || c == 0x1A || c >= 0x20 || c == 0x00) {
+    ++step.next;
+    return true;
+  }
+  return false;
+}
+
+// The checks libvterm's parser makes before it looks at its state.
+void OutputScanner::Byte(Step& step) {
+  if (droppingString_ && DropString(step)) return;
+  const unsigned char c = step.Byte();
+  if (continuations_ > 0 && (c == 0x00 || c == 0x7F)) {  // ignored, the character goes on
+    ++step.next;
+    return;
+  }
+  if (continuations_ > 0 && !IsContinuation(c)) BrokenCharacter(step);
+  if (c == 0x00 || c == 0x7F) {  // ignored everywhere, and in a string not part of it
+    if (HoldingString()) {       // but libvterm would cut the string there
+      ++step.next;
+      return;
+    }
+    if (state_ == State::kNormal) ElementStarts(step, false);
+    if (state_ != State::kNormal) sequenceClean_ = false;
+    callStarts_ = true;
+  } else if (c == 0x18 || c == 0x1A) {  // CAN, SUB
+    holdingString_ = false;
+    if (state_ == State::kNormal) ElementStarts(step, false);
+    if (state_ != State::kNormal && inPlain_) NotPlain(step, sequenceStart_);
+    state_ = State::kNormal;
+    callStarts_ = true;
+  } else if (c == 0x1B) {
+    if (state_ == State::kNormal) {
+      ElementStarts(step, true);
+      sequenceStart_ = position_;
+      sequenceClean_ = true;
+    } else {
+      if (inPlain_) NotPlain(step, sequenceStart_);
+      sequenceClean_ = false;
+    }
+    if (state_ == State::kEscapeInString) holdingString_ = false;  // ESC ESC ends it
+    intermediates_ = 0;
+    state_ = state_ == State::kString ? State::kEscapeInString : State::kEscape;
+    callStarts_ = true;
+  } else if (c == 0x07 && state_ == State::kEscapeInString) {
+    // libvterm abandons the string here and takes the next byte as the
+    // escape's.
+    holdingString_ = false;
+    state_ = State::kEscape;
+  } else if (c < 0x20 && !(c == 0x07 && state_ == State::kString)) {
+    return Control(step);
+  } else {
+    switch (state_) {
+      case State::kNormal:
+        return Normal(step);
+      case State::kEscapeInString:
+        if (c == '\\') return EndString(step);
+        holdingString_ = false;
+        state_ = State::kEscape;
+        [[fallthrough]];
+      case State::kEscape:
+        return Escape(step);
+      case State::kCsiLeader:
+        return CsiLeader(step);
+      case State::kCsiArgs:
+        return CsiArgs(step);
+      case State::kCsiIntermediate:
+        return CsiIntermediate(step);
+      case State::kString:
+        return String(step);
+    }
+  }
+  step.out.push_back(static_cast<char>(c));
+  ++position_;
+  ++step.next;
+}
+
+// C0 controls run wherever they come, even inside a sequence or a string.
+void OutputScanner::Control(Step& step) {
+  const unsigned char c = step.Byte();
+  if (state_ == State::kNormal) {
+    // A line feed on the bottom row leaves a pending wrap pending, one above
+    // it ends the wrap: text since the last return may have left one.
+    ElementStarts(step, c == '\r' || (c == '\n' && !textSinceReturn_) || c == '\t');
+    if (inPlain_ && c == '\r') lastReturn_ = position_;
+    if (inPlain_ && c == '\n')
+      step.marks.push_back({ScanMark::kLineFeed, false, position_, syncedReturn_});
+    callStarts_ = true;
+  } else {
+    sequenceClean_ = false;
+  }
+  if (c == '\r') textSinceReturn_ = false;
+  if (c == 0x0E) shiftedIn_ = 1;  // LS1
+  if (c == 0x0F) shiftedIn_ = 0;  // LS0
+  if (HoldingString()) {
+    // Acting on it before the string, not inside it, comes to the same, and
+    // the string then reaches libvterm in one piece.
+    step.out.insert(heldStringAt_++, 1, static_cast<char>(c));
+    ++position_;
+    ++step.next;
+    return;
+  }
+  step.out.push_back(static_cast<char>(c));
+  ++position_;
+  ++step.next;
+}
+
+void OutputScanner::Normal(Step& step) {
+  const unsigned char c = step.Byte();
+  if (c < 0x80) return Text(step);
+  if (IsContinuation(c)) return Continuation(step);
+  if (c <= 0xFD) return Lead(step);
+  ElementStarts(step, false);  // 0xFE, 0xFF: each one an invalid character
+  NewCallIfStopped();
+  lastTextAscii_ = false;
+  textSinceReturn_ = true;
+  step.out.push_back(static_cast<char>(c));
+  ++position_;
+  ++step.next;
+}
+
+// A byte past 0x7F is read by the shared UTF-8 decoder, unless a set's own
+// decoder that reads them too has the call; a decoder of 94 characters stops
+// short of it, and libvterm starts another call there.
+void OutputScanner::NewCallIfStopped() {
+  if (singleShift_) {  // read by the single-shifted set: nothing is known of it
+    dirtyG0_ = dirtyUtf8_ = true;
+    callDecoder_ = kUnknownDecoder;
+    characterCleans_ = callStarts_ = false;
+    return;
+  }
+  const bool stopped = callDecoder_ >= 0 && sets_[callDecoder_] != Charset::kUtf8;
+  characterCleans_ = callStarts_ || stopped;
+  if (characterCleans_) callDecoder_ = kSharedDecoder;
+  callStarts_ = false;
+}
+
+// Printable ASCII, taken a run at a time. The first character of a text
+// call tells which decoder reads it; a character under a single shift is read
+// on its own, after which the scanner no longer knows where calls begin.
+void OutputScanner::Text(Step& step) {
+  ElementStarts(step, true);
+  std::size_t end = step.next + 1;
+  if (singleShift_) {
+    singleShift_ = false;
+    callDecoder_ = kUnknownDecoder;
+    callStarts_ = false;
+  } else {
+    if (callStarts_) {
+      callDecoder_ = shiftedIn_;
+      if (callDecoder_ == 0) dirtyG0_ = false;
+      callStarts_ = false;
+    }
+    while (end < step.input.size() && static_cast<unsigned char>(step.input[end]) >= 0x20 &&
+           static_cast<unsigned char>(step.input[end]) < 0x7F)
+      ++end;
+  }
+  if (inPlain_) syncedReturn_ = lastReturn_;
+  lastTextAscii_ = true;
+  textSinceReturn_ = true;
+  step.out.append(step.input.substr(step.next, end - step.next));
+  position_ += end - step.next;
+  step.next = end;
+}
+
+// A character's first byte. Only one whose decoder is known for certain, at
+// the start of a call, clears what that decoder may have held.
+void OutputScanner::Lead(Step& step) {
+  const unsigned char c = step.Byte();
+  ElementStarts(step, c >= 0xC2 && c <= 0xF4 && !dirtyUtf8_ && !singleShift_);
+  NewCallIfStopped();
+  lastTextAscii_ = false;
+  textSinceReturn_ = true;
+  characterStart_ = position_;
+  continuations_ = Utf8SequenceLength(c) - 1;
+  codepoint_ = c & (0x7F >> (continuations_ + 1));
+  character_.assign(1, static_cast<char>(c));
+  ++step.next;
+}
+
+// A combining mark that begins a text call joins the character last written
+// if the cursor has not moved since, wherever scrolling took that character:
+// what it does depends on the row, so it is never plain.
+// U+0080 to U+009F have the width -1 and are passed on as U+FFFD.
+void OutputScanner::Continuation(Step& step) {
+  const unsigned char c = step.Byte();
+  if (continuations_ == 0) {  // a stray one: an invalid character
+    ElementStarts(step, false);
+    NewCallIfStopped();
+    lastTextAscii_ = false;
+    textSinceReturn_ = true;
+    step.out.push_back(static_cast<char>(c));
+    ++position_;
+    ++step.next;
+    return;
+  }
+  codepoint_ = codepoint_ << 6 | (c & 0x3F);
+  character_.push_back(static_cast<char>(c));
+  ++step.next;
+  if (--continuations_ > 0) return;
+  const bool c1 = codepoint_ >= 0x80 && codepoint_ <= 0x9F && character_.size() == 2;
+  PassCharacter(step, c1 ? std::string_view(kReplacement) : std::string_view(character_));
+  if (characterCleans_) dirtyUtf8_ = false;
+  if (inPlain_ && vterm_unicode_is_combining(codepoint_)) NotPlain(step, characterStart_);
+}
+
+// A character begun in an earlier write now begins this one's text call.
+void OutputScanner::PassCharacter(Step& step, std::string_view bytes) {
+  step.out.append(bytes);
+  position_ += bytes.size();
+  character_.clear();
+  if (!carried_) return;
+  carried_ = false;
+  callStarts_ = false;
+  if (callDecoder_ != kUnknownDecoder) callDecoder_ = kSharedDecoder;
+}
+
+void OutputScanner::Escape(Step& step) {
+  const unsigned char c = step.Byte();
+  if (c == 'P' || c == ']') {  // DCS, OSC
+    dcs_ = c == 'P';
+    holdingString_ = dcs_;
+    heldStringAt_ = step.out.size();
+    request_.clear();
+    requestLength_ = 0;
+    state_ = State::kString;
+    if (inPlain_) NotPlain(step, sequenceStart_);
+  } else if (c == '[') {
+    leaders_ = 0;
+    if (intermediates_ > 0) sequenceClean_ = false;
+    state_ = State::kCsiLeader;
+  } else if (IsIntermediate(c)) {
+    if (intermediates_++ == 0) firstIntermediate_ = static_cast<char>(c);
+  } else if (intermediates_ == 0 && c >= 0x40 && c < 0x60) {  // a C1 control in 7 bits
+    if (c == 'N' || c == 'O') singleShift_ = true;            // SS2, SS3
+    state_ = State::kNormal;
+    if (inPlain_) NotPlain(step, sequenceStart_);
+  } else if (c >= 0x30 && c < 0x7F) {
+    DispatchEscape(step);
+    state_ = State::kNormal;
+    if (inPlain_) NotPlain(step, sequenceStart_);
+  } else {
+    sequenceClean_ = false;  // ignored; the escape goes on
+  }
+  step.out.push_back(static_cast<char>(c));
+  ++position_;
+  ++step.next;
+}
+
+void OutputScanner::DispatchEscape(Step& step) {
+  const char c = step.input[step.next];
+  if (intermediates_ == 1 && firstIntermediate_ == ' ') {
+    if (c == 'F') eightBitControls_ = false;  // S7C1T
+    if (c == 'G') eightBitControls_ = true;   // S8C1T
+  } else if (intermediates_ == 1 && firstIntermediate_ >= '(' && firstIntermediate_ <= '+') {
+    Charset& set = sets_[firstIntermediate_ - '('];  // SCS: only these three are known
+    if (c == 'B') set = Charset::kAscii;
+    if (c == '0' || c == 'A') set = Charset::kOther;
+  } else if (intermediates_ == 0) {
+    if (c == 'c') Reset();         // RIS
+    if (c == 'n') shiftedIn_ = 2;  // LS2
+    if (c == 'o') shiftedIn_ = 3;  // LS3
+  }
+}
+
+void OutputScanner::CsiLeader(Step& step) {
+  const unsigned char c = step.Byte();
+  if (c >= 0x3C && c <= 0x3F) {
+    if (leaders_++ == 0) firstLeader_ = static_cast<char>(c);
+    sequenceClean_ = false;
+    step.out.push_back(static_cast<char>(c));
+    ++position_;
+    ++step.next;
+    return;
+  }
+  args_ = 0;
+  arg0_ = arg1_ = argValue_ = -1;
+  droppingArgs_ = false;
+  state_ = State::kCsiArgs;
+  CsiArgs(step);
+}
+
+// Parameters past the 16th and digits past five are dropped, never passed on.
+void OutputScanner::CsiArgs(Step& step) {
+  const unsigned char c = step.Byte();
+  const bool argByte = IsDigit(c) || c == ';' || c == ':';
+  if (argByte && (droppingArgs_ || (IsDigit(c) && argValue_ >= kLargestArgStart))) {
+    ++step.next;
+    return;
+  }
+  droppingArgs_ = false;
+  if (!argByte) {
+    if (args_ == 0) arg0_ = argValue_;
+    if (args_ == 1) arg1_ = argValue_;
+    ++args_;
+    intermediates_ = 0;
+    state_ = State::kCsiIntermediate;
+    return CsiIntermediate(step);
+  }
+  if (IsDigit(c)) {
+    argValue_ = (argValue_ < 0 ? 0 : argValue_ * 10) + (c - '0');
+  } else if (args_ == kMostArgs - 1) {
+    droppingArgs_ = true;
+    ++step.next;
+    return;
+  } else {
+    if (args_ == 0) arg0_ = argValue_;
+    if (args_ == 1) arg1_ = argValue_;
+    ++args_;
+    argValue_ = -1;
+  }
+  step.out.push_back(static_cast<char>(c));
+  ++position_;
+  ++step.next;
+}
+
+void OutputScanner::CsiIntermediate(Step& step) {
+  const unsigned char c = step.Byte();
+  if (IsIntermediate(c)) {
+    if (intermediates_++ == 0) firstIntermediate_ = static_cast<char>(c);
+    sequenceClean_ = false;
+  } else if (c >= 0x40 && c <= 0x7E) {
+    return DispatchCsi(step);
+  } else {  // not a sequence after all: the byte goes with it
+    state_ = State::kNormal;
+    if (inPlain_) NotPlain(step, sequenceStart_);
+  }
+  step.out.push_back(static_cast<char>(c));
+  ++position_;
+  ++step.next;
+}
+
+void OutputScanner::DispatchCsi(Step& step) {
+  char command = step.input[step.next];
+  const bool plainForm = leaders_ == 0 && intermediates_ == 0;
+  if (plainForm && (command == 'h' || command == 'l') && arg0_ >= 0)
+    SetMode(false, arg0_, command == 'h');
+  if (leaders_ == 1 && firstLeader_ == '?' && intermediates_ == 0 &&
+      (command == 'h' || command == 'l') && arg0_ >= 0)
+    SetMode(true, arg0_, command == 'h');
+  if (plainForm && command == 'r') SetTopBottom();
+  if (plainForm && command == 's') SetLeftRight();
+  if (plainForm && command == 'b' && !lastTextAscii_) command = 'z';  // REP, made unknown
+  state_ = State::kNormal;
+  step.out.push_back(command);
+  ++position_;
+  ++step.next;
+  if (!inPlain_) return;
+  if (plainForm && command == 'm' && sequenceClean_)
+    step.marks.push_back({ScanMark::kSgr, arg0_ <= 0, sequenceStart_, position_});
+  else
+    NotPlain(step, sequenceStart_);
+}
+
+// Only the first parameter counts, as in libvterm.
+void OutputScanner::SetMode(bool dec, long mode, bool set) {
+  if (!dec && mode == 4) insert_ = set;            // IRM
+  if (dec && mode == 6) origin_ = set;             // DECOM
+  if (dec && mode == 7) autowrap_ = set;           // DECAWM
+  if (dec && mode == 69) leftRightMargins_ = set;  // DECLRMM
+}
+
+// The two margins of DECSTBM or DECSLRM as libvterm 0.1.4 bounds them to
+// `size`: the first 0-based, the last 1-based or -1 for the screen's edge.
+std::pair<int, int> OutputScanner::Margins(int size) const {
+  const int first = std::max(0, std::min(static_cast<int>(arg0_ < 0 ? 1 : arg0_) - 1, size));
+  const int last = std::max(args_ < 2 || arg1_ < 0 ? -1 : static_cast<int>(arg1_), -1);
+  if (first == 0 && last == size) return {first, -1};
+  return {first, std::min(last, size)};
+}
+
+// An empty or upside-down region is the whole screen.
+void OutputScanner::SetTopBottom() {
+  std::tie(top_, bottom_) = Margins(rows_);
+  if ((bottom_ > -1 ? bottom_ : rows_) <= top_) top_ = 0, bottom_ = -1;
+}
+
+// That version checks these less: only a right margin given left of the
+// left one resets the margins.
+void OutputScanner::SetLeftRight() {
+  std::tie(left_, right_) = Margins(columns_);
+  if (right_ > -1 && right_ <= left_) left_ = 0, right_ = -1;
+}
+
+// RIS. The shared UTF-8 decoder is the one thing a reset leaves as it was.
+void OutputScanner::Reset() {
+  autowrap_ = true;
+  insert_ = origin_ = leftRightMargins_ = false;
+  top_ = left_ = 0;
+  bottom_ = right_ = -1;
+  for (Charset& set : sets_) set = Charset::kUtf8;
+  shiftedIn_ = 0;
+  singleShift_ = false;
+  eightBitControls_ = false;
+  dirtyG0_ = false;
+}
+
+void OutputScanner::String(Step& step) {
+  const unsigned char c = step.Byte();
+  if (c == 0x07) return EndString(step);
+  if (dcs_ && request_.size() < 4) request_.push_back(static_cast<char>(c));
+  if (dcs_) ++requestLength_;
+  step.out.push_back(static_cast<char>(c));
+  ++position_;
+  ++step.next;
+}
+
+// The string's end, BEL or the backslash of ST. A status request libvterm
+// does not know is cancelled instead, and its answer owed.
+void OutputScanner::EndString(Step& step) {
+  const bool unknownRequest = dcs_ && requestLength_ >= 2 && request_.starts_with("$q") &&
+                              !KnownRequest(request_, requestLength_);
+  state_ = State::kNormal;
+  holdingString_ = false;
+  step.out.push_back(unknownRequest ? kCancel : step.input[step.next]);
+  ++position_;
+  ++step.next;
+  if (unknownRequest) step.marks.push_back({ScanMark::kReply, false, position_, eightBitControls_});
+}
+
+// A UTF-8 character cut short is passed on as U+FFFD, never as its bytes:
+// libvterm's decoder would hold them into its next text call, and one that
+// then meets a printable character makes one code point more than that call
+// has bytes, written past the end of its buffer.
+void OutputScanner::BrokenCharacter(Step& step) {
+  continuations_ = 0;
+  PassCharacter(step, kReplacement);
+  if (inPlain_) NotPlain(step, characterStart_);
+}
+
+// Where an element of the output begins in the normal state: plain text may
+// begin here, or end. It begins only where libvterm starts a text call anyway
+// (after a control or a sequence, or at a write's start), so that the write
+// that begins there reads the same as the text call it cuts.
+void OutputScanner::ElementStarts(Step& step, bool mayBePlain) {
+  if (!mayBePlain || step.own) {
+    if (inPlain_) NotPlain(step, position_);
+    return;
+  }
+  const unsigned char c = step.Byte();
+  const bool cutsText = callStarts_ || c < 0x20;
+  if (inPlain_ || !cutsText || !Allowed()) return;
+  inPlain_ = true;
+  lastReturn_ = syncedReturn_ = kNowhere;
+  step.marks.push_back({ScanMark::kPlainBegins, false, position_, 0});
+}
+
+void OutputScanner::NotPlain(Step& step, std::uint64_t from) {
+  inPlain_ = false;
+  step.marks.push_back({ScanMark::kPlainEnds, false, from, 0});
+}
+
+bool OutputScanner::Allowed() const {
+  const bool fullRegion = top_ == 0 && (bottom_ < 0 || bottom_ >= rows_);
+  const bool fullWidth = !leftRightMargins_ || (left_ == 0 && (right_ < 0 || right_ >= columns_));
+  const bool plainCharset = shiftedIn_ == 0 && !singleShift_ && sets_[0] != Charset::kOther &&
+                            !(sets_[0] == Charset::kUtf8 && dirtyG0_);
+  return autowrap_ && !insert_ && !origin_ && fullRegion && fullWidth && plainCharset;
+}
+
+}  // namespace zcg::terminal

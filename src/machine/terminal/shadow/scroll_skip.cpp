@@ -1,0 +1,178 @@
+#include "machine/terminal/shadow/scroll_skip.h"
+
+#include <algorithm>
+
+#include "machine/terminal/shadow/vterm_cells.h"
+
+namespace zcg::terminal {
+namespace {
+
+// libvterm 0.1.4 fails on a single very large write.
+constexpr std::size_t kPieceBytes = 4096;
+// Held-back text is shortened once it grows past this, and handed over whole
+// past the second, when too few lines end in it to shorten it.
+constexpr std::size_t kShortenBytes = 16 * 1024;
+constexpr std::size_t kMostHeldBytes = 1024 * 1024;
+
+// The next piece of `input` to parse: at most kPieceBytes, never ending
+// inside a character. Zero when all that is left is a character's beginning.
+std::size_t PieceLength(std::string_view input) {
+  if (input.size() > kPieceBytes)
+    return kPieceBytes - IncompleteUtf8Tail(input.substr(0, kPieceBytes));
+  return input.size() - IncompleteUtf8Tail(input);
+}
+
+}  // namespace
+
+ScrollSkip::ScrollSkip(Emulator& emulator, bool skip, int rows, int columns)
+    : emulator_(emulator), skip_(skip), rows_(rows), scanner_(rows, columns) {}
+
+void ScrollSkip::Feed(std::string_view output) {
+  std::string joined;
+  std::string_view input = output;
+  if (!unfinished_.empty()) {
+    joined = unfinished_;
+    joined.append(output);
+    input = joined;
+  }
+  while (!input.empty()) {
+    const std::size_t length = PieceLength(input);
+    if (length == 0) break;
+    Piece(input.substr(0, length));
+    input.remove_prefix(length);
+  }
+  unfinished_.assign(input);
+}
+
+void ScrollSkip::Insert(std::string_view bytes) {
+  Flush();
+  marks_.clear();
+  scanner_.Scan(bytes, held_, marks_, /*own=*/true);
+  for (const ScanMark& mark : marks_) Take(mark);
+  cuts_.push_back(HeldEnd());
+  WriteUpTo(HeldEnd());
+  scanner_.RestartPlain();
+}
+
+void ScrollSkip::Flush() {
+  EndRun(HeldEnd());
+  scanner_.RestartPlain();
+}
+
+void ScrollSkip::Piece(std::string_view piece) {
+  marks_.clear();
+  scanner_.Scan(piece, held_, marks_);
+  for (const ScanMark& mark : marks_) Take(mark);
+  cuts_.push_back(HeldEnd());
+  if (run_ && !run_->ended)
+    Shorten();
+  else
+    EndRun(HeldEnd());
+}
+
+void ScrollSkip::Take(const ScanMark& mark) {
+  const bool running = run_ && !run_->ended;
+  switch (mark.kind) {
+    case ScanMark::kPlainBegins:
+      if (!skip_) break;
+      EndRun(mark.at);
+      BeginRun(mark.at);
+      break;
+    case ScanMark::kPlainEnds:
+      if (running) run_->ended = true;
+      break;
+    case ScanMark::kLineFeed:
+      if (running) lineFeeds_[lineFeedCount_++ % lineFeeds_.size()] = {mark.at, mark.other};
+      break;
+    case ScanMark::kSgr:
+      if (running) sgrs_.push_back({mark.at, mark.other, mark.resets});
+      break;
+    case ScanMark::kReply:
+      cuts_.push_back(mark.at);
+      replies_.push_back(mark);
+      break;
+  }
+}
+
+// Everything before `at` has been written, so the emulator's cursor is where
+// the run begins.
+void ScrollSkip::BeginRun(std::uint64_t at) {
+  run_ = Run{at, emulator_.CursorRowForSkip(), false};
+  lineFeedCount_ = 0;
+  sgrs_.clear();
+}
+
+void ScrollSkip::EndRun(std::uint64_t upTo) {
+  if (run_) {
+    if (const std::optional<Skip> skip = FindSkip()) LeaveOut(*skip);
+    run_.reset();
+  }
+  WriteUpTo(upTo);
+}
+
+// Keeps what is held back short while plain text goes on.
+void ScrollSkip::Shorten() {
+  if (held_.size() < kShortenBytes) return;
+  if (const std::optional<Skip> skip = FindSkip()) LeaveOut(*skip);
+  if (held_.size() < kMostHeldBytes) return;
+  EndRun(HeldEnd());
+  scanner_.RestartPlain();
+}
+
+std::optional<ScrollSkip::Skip> ScrollSkip::FindSkip() const {
+  if (!run_ || !run_->cursorRow) return std::nullopt;
+  const auto needed = static_cast<std::size_t>(2 * rows_ - 1 - *run_->cursorRow);
+  if (lineFeedCount_ < needed) return std::nullopt;
+  const std::uint64_t to = lineFeeds_[(lineFeedCount_ - needed) % lineFeeds_.size()].syncedReturn;
+  if (to == kNowhere || to <= run_->start) return std::nullopt;
+  const auto last = static_cast<std::size_t>(
+      std::find_if(sgrs_.begin(), sgrs_.end(), [&](const Sgr& sgr) { return sgr.begin >= to; }) -
+      sgrs_.begin());
+  std::size_t first = last;
+  while (first > 0 && !sgrs_[first - 1].resets) --first;
+  if (first > 0) --first;
+  Skip skip{to, {}};
+  for (std::size_t i = first; i < last; ++i)
+    skip.pen.append(held_, sgrs_[i].begin - heldStart_, sgrs_[i].end - sgrs_[i].begin);
+  return skip;
+}
+
+// The run now begins at the carriage return, with the pen it would have had.
+void ScrollSkip::LeaveOut(const Skip& skip) {
+  WriteUpTo(run_->start);
+  if (!skip.pen.empty()) emulator_.Write(skip.pen);
+  Drop(skip.to);
+  run_->start = skip.to;
+  sgrs_.erase(sgrs_.begin(), std::find_if(sgrs_.begin(), sgrs_.end(),
+                                          [&](const Sgr& sgr) { return sgr.begin >= skip.to; }));
+}
+
+// Writes what is held up to `end`, cut where the full parse cuts it, and
+// gives the answers owed on the way.
+void ScrollSkip::WriteUpTo(std::uint64_t end) {
+  GiveRepliesDue();  // an answer owed where the last write ended
+  while (heldStart_ < end) {
+    const std::uint64_t stop = !cuts_.empty() && cuts_.front() < end ? cuts_.front() : end;
+    emulator_.Write(std::string_view(held_).substr(0, stop - heldStart_));
+    Drop(stop);
+    GiveRepliesDue();
+  }
+}
+
+void ScrollSkip::GiveRepliesDue() {
+  while (!replies_.empty() && replies_.front().at <= heldStart_) {
+    emulator_.Reply(OutputScanner::UnknownRequestReply(replies_.front().other != 0));
+    replies_.pop_front();
+  }
+}
+
+void ScrollSkip::Drop(std::uint64_t upTo) {
+  held_.erase(0, upTo - heldStart_);
+  // Text without line feeds may have held up to kMostHeldBytes; an idle
+  // relay keeps none of that.
+  if (held_.empty() && held_.capacity() > 2 * kShortenBytes) std::string().swap(held_);
+  heldStart_ = upTo;
+  while (!cuts_.empty() && cuts_.front() <= upTo) cuts_.pop_front();
+}
+
+}  // namespace zcg::terminal

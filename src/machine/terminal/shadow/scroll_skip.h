@@ -1,0 +1,111 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/terminal/shadow/output_scanner.h"
+
+// Feeds the hosted application's output to the emulator in bounded pieces,
+// and lets a flood of plain scrolling text pass by it: of text that only
+// scrolls, the emulator needs just the lines that can still be on the screen
+// when it is next read, and the colours in force where they begin.
+//
+// Output is held back while it is plain text (see ScanMark) and handed over
+// when the screen is read (Flush), when something else comes, or when much
+// has gathered. Of a stretch of plain text that begins with the cursor on row
+// r, what comes before a carriage return is left out when, after the first
+// ASCII character that follows that return, at least 2 * rows - 1 - r line
+// feeds come: rows - 1 - r take the cursor to the bottom row however far down
+// the left-out text had taken it, and rows more scroll in every row of the
+// screen afresh, each with the pen of its own line feed. The left-out part's
+// SGR sequences, from the last one that resets the pen, go in its place. The
+// return puts the cursor in column 0 and ends a pending wrap either way, and
+// the ASCII character leaves libvterm's memory of the last character (for
+// combining marks and REP) the same either way. Line wraps only add scrolling.
+//
+// Everything else reaches the emulator in exactly the writes the full parse
+// makes: pieces of at most 4 KiB of output (up to three times that once the
+// scanner's mends have replaced bytes with U+FFFD) that never split a UTF-8
+// character (libvterm 0.1.4 loses one split across two writes after ASCII
+// text), cut further only where a control or a sequence cuts its text anyway.
+namespace zcg::terminal {
+
+class ScrollSkip {
+ public:
+  // What the bytes are fed to.
+  class Emulator {
+   public:
+    virtual ~Emulator() = default;
+    virtual void Write(std::string_view bytes) = 0;
+    // An answer to the application, due after the bytes written so far.
+    virtual void Reply(std::string_view bytes) = 0;
+    // The cursor's row, 0-based; nothing while a row is double width or
+    // height, whose text wraps at another column, and then nothing is left
+    // out.
+    virtual std::optional<int> CursorRowForSkip() = 0;
+  };
+
+  // `skip` false: every byte is parsed, in the same writes.
+  ScrollSkip(Emulator& emulator, bool skip, int rows = 25, int columns = 80);
+
+  // The application's output, in any pieces.
+  void Feed(std::string_view output);
+  // Bytes of the host's own, parsed after all the output before them.
+  void Insert(std::string_view bytes);
+  // Hands over everything held back but a UTF-8 character still unfinished.
+  void Flush();
+
+ private:
+  struct LineFeed {
+    std::uint64_t at = 0;
+    std::uint64_t syncedReturn = kNowhere;
+  };
+  struct Sgr {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    bool resets = false;
+  };
+  // A stretch of plain text being held back.
+  struct Run {
+    std::uint64_t start = 0;
+    std::optional<int> cursorRow;  // when it began, as the emulator had it
+    bool ended = false;
+  };
+  struct Skip {
+    std::uint64_t to = 0;  // what is left out ends here, at a carriage return
+    std::string pen;
+  };
+
+  void Piece(std::string_view piece);
+  void Take(const ScanMark& mark);
+  void BeginRun(std::uint64_t at);
+  void EndRun(std::uint64_t upTo);
+  void Shorten();
+  std::optional<Skip> FindSkip() const;
+  void LeaveOut(const Skip& skip);
+  void WriteUpTo(std::uint64_t end);
+  void GiveRepliesDue();
+  void Drop(std::uint64_t upTo);
+  std::uint64_t HeldEnd() const { return heldStart_ + held_.size(); }
+
+  Emulator& emulator_;
+  const bool skip_;
+  const int rows_;
+  OutputScanner scanner_;
+  std::string unfinished_;  // a UTF-8 character's first bytes
+  std::string held_;        // scanned, not yet written
+  std::uint64_t heldStart_ = 0;
+  std::deque<std::uint64_t> cuts_;  // where the full parse ends a write
+  std::deque<ScanMark> replies_;
+  std::vector<ScanMark> marks_;
+  std::optional<Run> run_;
+  std::array<LineFeed, 64> lineFeeds_{};  // the last ones, a ring
+  std::size_t lineFeedCount_ = 0;
+  std::vector<Sgr> sgrs_;
+};
+
+}  // namespace zcg::terminal
