@@ -2,7 +2,7 @@
 // output scanner, the skip and libvterm, fed in the pieces a relay reads and
 // read back as often as frames are painted. Prints MB/s; compare it with
 // libvterm's own parse-only speed and the relays' speeds.
-#include "machine/terminal/hosted_screen.h"
+#include "machine/terminal/shadow/hosted_screen.h"
 
 #include "workload.h"
 

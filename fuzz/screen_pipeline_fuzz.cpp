@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/terminal/hosted_screen.h"
-#include "machine/terminal/program_screen.h"
-#include "machine/terminal/renderer.h"
+#include "machine/terminal/shadow/hosted_screen.h"
+#include "machine/terminal/drawing/program_screen.h"
+#include "machine/terminal/drawing/renderer.h"
 #include "machine/terminal/testing/terminal_model.h"
 #include "seeded_random.h"
 

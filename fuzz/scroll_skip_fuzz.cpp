@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/terminal/hosted_screen.h"
+#include "machine/terminal/shadow/hosted_screen.h"
 #include "seeded_random.h"
 
 namespace {

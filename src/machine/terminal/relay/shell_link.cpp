@@ -1,4 +1,4 @@
-#include "machine/terminal/shell_link.h"
+#include "machine/terminal/relay/shell_link.h"
 
 #include <unistd.h>
 
