@@ -167,10 +167,10 @@ bool TerminalMachine::VectorsTakenOver() const { return false; }
 void TerminalMachine::Unload() {
   HandToHostedScreen();
   marker_.Lower();
-  if (shell_ && !shell_->Process().Ended()) {
-    shell_->Process().Resize(kRows - 1, kColumns);
+  // A pseudo-terminal that keeps its size sends no signal, and there is
+  // nothing to give back.
+  if (shell_ && !shell_->Process().Ended() && shell_->Process().Resize(kRows - 1, kColumns))
     sizeBackAt_ = Clock::now() + kRedrawWait;
-  }
   Relay(nullptr);
 }
 
@@ -308,6 +308,8 @@ std::optional<Clock::time_point> TerminalMachine::RelayDeadline(ServiceHooks* ho
 void TerminalMachine::GiveSizeBack() {
   if (!sizeBackAt_) return;
   sizeBackAt_.reset();
+  // The size was just changed on the same pseudo-terminal, so this takes
+  // too; were it refused, the shell would only be a row short.
   shell_->Process().Resize(kRows, kColumns);
 }
 
@@ -392,7 +394,7 @@ void TerminalMachine::Suspend() {
 
 // The user's terminal has hung up: end as a hang-up ends a program.
 void TerminalMachine::TerminalGone() {
-  kill(getpid(), SIGHUP);
+  kill(getpid(), SIGHUP);  // our own pid and a real signal: it cannot fail
   _exit(128 + SIGHUP);
 }
 
@@ -404,6 +406,8 @@ void TerminalMachine::Finish() {
   std::string error = dos_.StandardError();
   if (!error.empty()) {
     if (error.back() != '\n') error += '\n';
+    // The last words on the way out: a standard error that takes none
+    // leaves nowhere else to say them.
     [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, error.data(), error.size());
   }
 }

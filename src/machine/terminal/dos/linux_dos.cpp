@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "machine/terminal/dos/dos_path.h"
 
@@ -28,6 +30,8 @@ std::string FileNameOf(const std::string& dosPath) {
 
 }  // namespace
 
+// On the way out a file or directory that will not go is left behind:
+// there is nobody left to tell. Files still open close with their owners.
 LinuxDos::~LinuxDos() {
   for (const auto& [dosPath, hostPath] : files_) unlink(hostPath.c_str());
   if (!directory_.empty()) rmdir(directory_.c_str());
@@ -59,17 +63,21 @@ std::optional<FileHandle> LinuxDos::CreateHiddenFile(const std::string& path) {
   std::string hostPath = directory_;
   hostPath += '/';
   hostPath += FileNameOf(path);
-  const int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::nullopt;
+  UniqueFd fd(open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd) return std::nullopt;
+  const FileHandle handle = fd.Get();
+  open_.insert_or_assign(handle, std::move(fd));
   files_[path] = hostPath;
-  return fd;
+  return handle;
 }
 
 bool LinuxDos::WriteFile(FileHandle file, std::size_t offset, std::span<const std::uint8_t> bytes) {
+  if (!open_.contains(file)) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n =
         pwrite(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -78,18 +86,22 @@ bool LinuxDos::WriteFile(FileHandle file, std::size_t offset, std::span<const st
 
 std::optional<std::vector<std::uint8_t>> LinuxDos::ReadFile(FileHandle file, std::size_t offset,
                                                             std::size_t count) {
+  if (!open_.contains(file)) return std::nullopt;
   std::vector<std::uint8_t> bytes(count);
   std::size_t done = 0;
   while (done < count) {
     const ssize_t n =
         pread(file, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return std::nullopt;
     done += static_cast<std::size_t>(n);
   }
   return bytes;
 }
 
-void LinuxDos::CloseFile(FileHandle file) { close(file); }
+// Every write was checked as it went, and nothing reads a file after its
+// close, so a failed close loses nothing.
+void LinuxDos::CloseFile(FileHandle file) { open_.erase(file); }
 
 bool LinuxDos::DeleteFile(const std::string& path) {
   const auto found = files_.find(path);

@@ -3,13 +3,16 @@
 #include <string>
 
 #include "console/ports/dos_port.h"
+#include "machine/terminal/system/unique_fd.h"
 
 // DOS as this machine provides it: version 5.0, the current directory read
 // as a DOS path, memory that always fits, and files for the resident
 // service. A DOS file name maps into a directory of this process's own,
 // made on first use and readable by its owner only; each file there is
 // created exclusively, never through a symbolic link, with mode 0600, and
-// deleting the last one removes the directory.
+// deleting the last one removes the directory. A handle is good from its
+// creation to its close: any other is refused, so a stale one can never
+// reach a descriptor the machine opened since under the same number.
 namespace zcg::terminal {
 
 class LinuxDos final : public DosPort {
@@ -44,6 +47,7 @@ class LinuxDos final : public DosPort {
 
   std::string directory_;
   std::map<std::string, std::string> files_;  // DOS path -> Linux path
+  std::map<FileHandle, UniqueFd> open_;
   std::string standardError_;
 };
 

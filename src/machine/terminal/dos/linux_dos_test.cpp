@@ -1,5 +1,6 @@
 #include "machine/terminal/dos/linux_dos.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,24 @@ TEST(LinuxDos, NeverWritesThroughASymbolicLink) {
   EXPECT_FALSE(std::filesystem::exists(target));
   unlink((dos.Directory() + "/LINKED.TMP").c_str());
   dos.CloseFile(*first);
+}
+
+// The kernel hands a closed file's number to the next descriptor opened, so
+// a stale handle must reach nothing: /dev/null would take the write.
+TEST(LinuxDos, AClosedHandleReachesNoDescriptorOpenedSince) {
+  LinuxDos dos;
+  const auto file = dos.CreateHiddenFile("C:\\STALE.TMP");
+  ASSERT_TRUE(file);
+  dos.CloseFile(*file);
+  const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_EQ(devNull, *file) << "open takes the lowest free number";
+  const std::uint8_t bytes[] = {1};
+  EXPECT_FALSE(dos.WriteFile(*file, 0, bytes));
+  EXPECT_FALSE(dos.ReadFile(*file, 0, 1));
+  dos.CloseFile(*file);
+  EXPECT_NE(fcntl(devNull, F_GETFD), -1) << "closed twice";
+  close(devNull);
+  EXPECT_TRUE(dos.DeleteFile("C:\\STALE.TMP"));
 }
 
 TEST(LinuxDos, TheCurrentDirectoryIsADosPath) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace zcg::terminal {
 namespace {
@@ -57,11 +58,10 @@ int NamedPid(const char* marker) {
 int ParentOf(int pid) {
   char path[32];
   std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  const UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
+  if (!fd) return 0;
   char line[512];
-  const ssize_t got = read(fd, line, sizeof line - 1);
-  close(fd);  // read-only: nothing a failed close could lose
+  const ssize_t got = read(fd.Get(), line, sizeof line - 1);
   if (got <= 0) return 0;
   line[got] = '\0';
   const char* close_paren = std::strrchr(line, ')');
@@ -90,48 +90,45 @@ bool CopyAnswers(const char* marker) {
   if (!marker || *marker == '\0') return false;
   const int namedPid = NamedPid(marker);
   if (namedPid == 0) return false;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  // No socket to ask with is no answer: the copy runs, as it would if none
+  // were resident.
+  const UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd) return false;
   sockaddr_un address;
   const socklen_t length = AbstractAddress(marker, address);
   // A connect that has not completed has no peer to vouch for.
-  bool answers = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
-  if (answers) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    answers = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid == namedPid &&
-              IsAncestor(namedPid);
-  }
-  close(fd);  // a socket that carried nothing: nothing a failed close could lose
-  return answers;
+  if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return false;
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid == namedPid &&
+         IsAncestor(namedPid);
 }
 
 ResidentMarker::~ResidentMarker() { Lower(); }
 
+// Raised again, the marker answers under its new name only.
 std::string ResidentMarker::Raise() {
   const std::string marker = RandomMarker();
-  fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "creating the marker");
+  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd) throw std::system_error(errno, std::generic_category(), "creating the marker");
   sockaddr_un address;
   const socklen_t length = AbstractAddress(marker, address);
-  if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(fd_, 8) != 0) {
-    const int error = errno;
-    Lower();
-    throw std::system_error(error, std::generic_category(), "raising the marker");
-  }
+  if (bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+      listen(fd.Get(), 8) != 0)
+    throw std::system_error(errno, std::generic_category(), "raising the marker");
+  fd_ = std::move(fd);
   return marker;
 }
 
-void ResidentMarker::Lower() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
+void ResidentMarker::Lower() { fd_.Reset(); }
 
+// Until accept4 says none waits (EAGAIN). A caller that gave up on the way
+// (ECONNABORTED) or a signal leaves others behind it; any other failure
+// leaves them queued for the next call.
 void ResidentMarker::DropCallers() {
   for (;;) {
-    const int caller = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (caller < 0) return;
-    close(caller);
+    const UniqueFd caller(accept4(fd_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!caller && errno != ECONNABORTED && errno != EINTR) return;
   }
 }
 

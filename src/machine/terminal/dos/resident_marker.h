@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "machine/terminal/system/unique_fd.h"
+
 // The mark of a copy that is resident, for copies started inside its shell
 // to find. The shell's environment carries the copy's pid and a random token
 // ("4711:9f3c..."), and the copy listens on a Linux abstract-namespace
@@ -39,11 +41,11 @@ class ResidentMarker {
   // Stops answering, for good.
   void Lower();
   // Connections to accept and drop: -1 when not raised.
-  int Fd() const { return fd_; }
+  int Fd() const { return fd_.Get(); }
   void DropCallers();
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace zcg::terminal

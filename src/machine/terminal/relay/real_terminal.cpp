@@ -33,6 +33,14 @@ termios RawSettings(const termios& original) {
   return raw;
 }
 
+// A signal that ends the wait for output to drain leaves the settings as
+// they were: they are set again.
+bool SetSettings(int fd, const termios& settings) {
+  while (tcsetattr(fd, TCSADRAIN, &settings) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
 }  // namespace
 
 RealTerminal::RealTerminal(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {}
@@ -43,7 +51,7 @@ void RealTerminal::Take() {
   if (tcgetattr(inputFd_, &original_) != 0)
     throw std::system_error(errno, std::generic_category(), "reading the terminal's settings");
   const termios raw = RawSettings(original_);
-  if (tcsetattr(inputFd_, TCSADRAIN, &raw) != 0)
+  if (!SetSettings(inputFd_, raw))
     throw std::system_error(errno, std::generic_category(), "setting raw mode");
   taken_ = true;
   modes_ = KeyModes{};
@@ -57,17 +65,21 @@ void RealTerminal::GiveBack() {
   taken_ = false;
   ForgetTerminalRestore();
   Write(GiveBackSequence());
-  tcsetattr(inputFd_, TCSADRAIN, &original_);
+  // A terminal that refuses its settings back has gone: there is nothing
+  // left to give them to.
+  SetSettings(inputFd_, original_);
 }
 
+// A terminal that refuses raw mode now has gone, and its next read, which
+// finds it so, ends the machine.
 void RealTerminal::ReassertRawMode() {
   if (!taken_) return;
-  const termios raw = RawSettings(original_);
-  tcsetattr(inputFd_, TCSADRAIN, &raw);
+  SetSettings(inputFd_, RawSettings(original_));
 }
 
 ScreenSize RealTerminal::Size() const {
   winsize size{};
+  // A terminal that cannot tell its size is taken to be the hosted screen's.
   if (ioctl(outputFd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
   return {size.ws_row, size.ws_col};
 }
@@ -79,7 +91,8 @@ void RealTerminal::Write(std::string_view bytes) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EAGAIN) {
       pollfd ready{outputFd_, POLLOUT, 0};
-      poll(&ready, 1, -1);
+      // Unable to wait, the loop could only spin: the terminal counts as gone.
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) gone_ = true;
     } else if (n < 0 && errno != EINTR) {
       gone_ = true;
     }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "machine/terminal/system/unique_fd.h"
+
 // Read with plain system calls: the streams library would bring its whole
 // locale machinery into the program, pages the relay would keep resident.
 namespace zcg::terminal {
@@ -24,6 +26,8 @@ struct Mapping {
   bool nothingOfItsOwn = false;
 };
 
+// A mapping that refuses (changed since it was read) only keeps its pages,
+// which is what it would have done unasked.
 void Shed(const Mapping& mapping) {
   if (mapping.fromFile && mapping.nothingOfItsOwn)
     madvise(reinterpret_cast<void*>(mapping.begin), mapping.end - mapping.begin, MADV_DONTNEED);
@@ -31,16 +35,15 @@ void Shed(const Mapping& mapping) {
 
 std::string ReadWhole(const char* path) {
   std::string text;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
+  const UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
+  if (!fd) return text;
   char buffer[16384];
   for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
+    const ssize_t got = read(fd.Get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got <= 0) break;  // what was read so far is shed, the rest kept
     text.append(buffer, static_cast<std::size_t>(got));
   }
-  close(fd);
   return text;
 }
 

@@ -27,6 +27,8 @@ std::string BaseName(const std::string& path) {
 // In the child: nothing here may return.
 [[noreturn]] void RunShell(const ShellStart& start) {
   SignalWatch::ResetForChild();
+  // These fail only for want of memory, and a shell short of a variable is
+  // still better than none.
   for (const auto& [name, value] : start.environment) setenv(name.c_str(), value.c_str(), 1);
   // The hosted screen's size comes from the pseudo-terminal, not from these.
   unsetenv("COLUMNS");
@@ -57,43 +59,59 @@ ShellProcess::ShellProcess(const ShellStart& start) {
   winsize size{};
   size.ws_row = kRows;
   size.ws_col = kColumns;
-  pid_ = forkpty(&master_, nullptr, &settings, &size);
+  int master = -1;
+  pid_ = forkpty(&master, nullptr, &settings, &size);
   if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "starting the shell");
   if (pid_ == 0) RunShell(start);
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  master_.Reset(master);
+  // A blocking master would let a shell that writes nothing stall the relay,
+  // and a copy inherited by anything started later would keep the pseudo-
+  // terminal from hanging up when the relay closes it.
+  const int flags = fcntl(master_.Get(), F_GETFL);
+  if (flags < 0 || fcntl(master_.Get(), F_SETFL, flags | O_NONBLOCK) != 0 ||
+      fcntl(master_.Get(), F_SETFD, FD_CLOEXEC) != 0) {
+    const int error = errno;
+    // The destructor does not run for a constructor that throws: the shell
+    // is ended and collected here, and the master closes with its owner.
+    kill(pid_, SIGKILL);  // our own child: it cannot fail
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    throw std::system_error(error, std::generic_category(), "setting up the shell's terminal");
+  }
 }
 
 // Closing the master hangs up whatever still runs on the pseudo-terminal.
 ShellProcess::~ShellProcess() {
-  close(master_);
+  master_.Reset();
   Reap();
 }
 
 bool ShellProcess::Reap() {
   if (ended_) return true;
   int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) == pid_ && (WIFEXITED(status) || WIFSIGNALED(status)))
+  const pid_t reaped = waitpid(pid_, &status, WNOHANG);
+  // With WNOHANG the only failure is ECHILD: no child of that pid is left
+  // to wait for, so its end has been taken already.
+  if ((reaped == pid_ && (WIFEXITED(status) || WIFSIGNALED(status))) ||
+      (reaped < 0 && errno == ECHILD))
     ended_ = true;
   return ended_;
 }
 
-bool ShellProcess::InForeground() const { return !ended_ && tcgetpgrp(master_) == pid_; }
+// tcgetpgrp's -1, a pseudo-terminal that cannot say, never matches the shell.
+bool ShellProcess::InForeground() const { return !ended_ && tcgetpgrp(master_.Get()) == pid_; }
 
 void ShellProcess::SignalForeground(int signal) const {
-  const pid_t group = tcgetpgrp(master_);
+  const pid_t group = tcgetpgrp(master_.Get());
+  // A group that has ended meanwhile has nothing left to signal.
   if (group > 0) kill(-group, signal);
 }
 
-}  // namespace zcg::terminal
-
-namespace zcg::terminal {
-
-void ShellProcess::Resize(int rows, int columns) const {
+bool ShellProcess::Resize(int rows, int columns) const {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
-  ioctl(master_, TIOCSWINSZ, &size);
+  return ioctl(master_.Get(), TIOCSWINSZ, &size) == 0;
 }
 
 }  // namespace zcg::terminal

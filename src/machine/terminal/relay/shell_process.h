@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "machine/terminal/system/unique_fd.h"
+
 // The user's shell on a pseudo-terminal of exactly 80 x 25, which the hosted
 // screen stands for. Its end is the machine's end.
 namespace zcg::terminal {
@@ -28,13 +30,14 @@ struct ShellStart {
 
 class ShellProcess {
  public:
-  // Throws std::system_error when no pseudo-terminal or process can be had.
+  // Throws std::system_error when no pseudo-terminal or process can be had,
+  // or the pseudo-terminal cannot be made non-blocking.
   explicit ShellProcess(const ShellStart& start);
   ~ShellProcess();
   ShellProcess(const ShellProcess&) = delete;
   ShellProcess& operator=(const ShellProcess&) = delete;
 
-  int Master() const { return master_; }
+  int Master() const { return master_.Get(); }
   // Collects the shell's exit, when it has ended; true once it has.
   bool Reap();
   bool Ended() const { return ended_; }
@@ -43,12 +46,12 @@ class ShellProcess {
   bool InForeground() const;
   void SignalForeground(int signal) const;
   // The pseudo-terminal's size; the kernel tells the foreground process
-  // group with SIGWINCH.
-  void Resize(int rows, int columns) const;
+  // group with SIGWINCH. False when it could not be changed.
+  bool Resize(int rows, int columns) const;
 
  private:
   pid_t pid_ = -1;
-  int master_ = -1;
+  UniqueFd master_;
   bool ended_ = false;
 };
 

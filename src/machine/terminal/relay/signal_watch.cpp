@@ -33,6 +33,7 @@ bool RefaultsOnReturn(int signal, const siginfo_t* info) {
 void OnWatched(int signal) {
   const int saved = errno;
   const auto byte = static_cast<unsigned char>(signal);
+  // Fails only when the pipe is full, and then it holds wake-ups enough.
   [[maybe_unused]] const ssize_t n = write(pipeWriteFd, &byte, 1);
   errno = saved;
 }
@@ -86,9 +87,9 @@ SignalWatch::SignalWatch() {
   int fds[2];
   if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
     throw std::system_error(errno, std::generic_category(), "creating the signal pipe");
-  readFd_ = fds[0];
-  writeFd_ = fds[1];
-  pipeWriteFd = writeFd_;
+  readFd_.Reset(fds[0]);
+  writeFd_.Reset(fds[1]);
+  pipeWriteFd = writeFd_.Get();
   for (const int signal : kWatched) Install(signal, &OnWatched, SA_RESTART);
   ForEachEndingSignal(&InstallEnding);
   // A terminal or shell gone away shows in the write's result instead.
@@ -97,10 +98,10 @@ SignalWatch::SignalWatch() {
 
 SignalWatch::~SignalWatch() {
   for (const int signal : kWatched) Install(signal, SIG_DFL, 0);
+  // Actions that were in place once are valid again.
   ForEachEndingSignal([](int signal) { sigaction(signal, &previous[signal], nullptr); });
   Install(SIGPIPE, SIG_DFL, 0);
-  close(readFd_);  // a pipe of our own: nothing a failed close could lose
-  close(writeFd_);
+  // No handler writes any more; the pipe closes with its owners.
   pipeWriteFd = -1;
 }
 
@@ -108,7 +109,9 @@ std::vector<int> SignalWatch::Take() {
   std::vector<int> caught;
   unsigned char bytes[64];
   for (;;) {
-    const ssize_t n = read(readFd_, bytes, sizeof bytes);
+    // EAGAIN is an empty pipe. After any other failure what is left stays
+    // in the pipe, which poll(2) shows again at once.
+    const ssize_t n = read(readFd_.Get(), bytes, sizeof bytes);
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i)
       if (std::find(caught.begin(), caught.end(), bytes[i]) == caught.end())
@@ -119,7 +122,7 @@ std::vector<int> SignalWatch::Take() {
 
 void SignalWatch::StopProcess() {
   Install(SIGTSTP, SIG_DFL, 0);
-  raise(SIGTSTP);
+  raise(SIGTSTP);  // fails only for a signal that does not exist
   Install(SIGTSTP, &OnWatched, SA_RESTART);
 }
 
@@ -129,7 +132,7 @@ void SignalWatch::ResetForChild() {
   Install(SIGPIPE, SIG_DFL, 0);
   sigset_t none;
   sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  sigprocmask(SIG_SETMASK, &none, nullptr);  // fails only for an unknown `how`
 }
 
 }  // namespace zcg::terminal

@@ -2,6 +2,8 @@
 #include <functional>
 #include <vector>
 
+#include "machine/terminal/system/unique_fd.h"
+
 // Signals, as the main loop sees them: a handler writes each signal's
 // number into a pipe, which poll(2) watches with everything else, so that a
 // blocked wait ends at once and nothing runs in the handler that need not.
@@ -23,7 +25,7 @@ class SignalWatch {
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;
 
-  int Fd() const { return readFd_; }
+  int Fd() const { return readFd_.Get(); }
   // The signals caught since the last call, each once, in no set order.
   std::vector<int> Take();
 
@@ -36,8 +38,8 @@ class SignalWatch {
   static void ResetForChild();
 
  private:
-  int readFd_ = -1;
-  int writeFd_ = -1;
+  UniqueFd readFd_;
+  UniqueFd writeFd_;
 };
 
 }  // namespace zcg::terminal

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 
 namespace zcg::terminal {
@@ -22,6 +23,7 @@ struct Kept {
 // written.
 Kept kept;
 
+// sigprocmask fails only for an unknown `how`.
 class AllSignalsBlocked {
  public:
   AllSignalsBlocked() {
@@ -53,12 +55,15 @@ void ForgetTerminalRestore() {
   kept.armed = false;
 }
 
+// The process is dying: a terminal that takes no more bytes, or no
+// settings, is left as it is, since nothing after this could try again.
 void RestoreTerminalNow() {
   if (!kept.armed) return;
   kept.armed = false;
   std::size_t done = 0;
   while (done < kept.length) {
     const ssize_t n = write(kept.outputFd, kept.bytes + done, kept.length - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
