@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds ZCG in Release and prints the side-by-side figures: relay
-# throughput against a raw pseudo-terminal, tmux and GNU screen (installed
-# when missing), libvterm's own parse-only speed, and memory, CPU time and
-# wake-ups while idle; then ZCG's own figures for the hot key and the menu.
+# throughput against a raw pseudo-terminal, a bare relay, tmux and GNU
+# screen (installed when missing), libvterm's own parse-only speed, memory,
+# CPU time and wake-ups while idle, and keystroke-to-echo latency; then
+# ZCG's own figures for the hot key and the menu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh tmux screen python3
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZCG_TESTS=OFF >/dev/null
-ninja -C build-release zcg zcg_bench vterm_parse_bench hosted_screen_bench
+ninja -C build-release zcg zcg_bench vterm_parse_bench hosted_screen_bench bare_relay
 export LC_ALL=C.UTF-8
 python3 bench/side_by_side.py --zcg build-release/src/zcg \
+  --bare-relay build-release/bench/bare_relay \
   --vterm-parse build-release/bench/vterm_parse_bench \
   --hosted-screen build-release/bench/hosted_screen_bench "$@"
 echo

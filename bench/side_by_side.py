@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-"""Side-by-side figures for ZCG, tmux, GNU screen and a raw pseudo-terminal.
+"""Side-by-side figures for ZCG, tmux, GNU screen, a bare relay and a raw pseudo-terminal.
 
 Each system runs inside an outer pseudo-terminal of 80 x 25 that this script
 drains and that answers no query, as a terminal that cannot answer would.
-Runs are interleaved and repeated; the table gives medians.
+Runs are interleaved and repeated; the table gives medians. The bare relay
+(bench/bare_relay.cpp) only copies bytes through a pseudo-terminal of its
+own: the limit for any program that hosts a shell, as the raw
+pseudo-terminal is the limit with nothing hosted at all.
 """
 import argparse
 import fcntl
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -86,6 +90,46 @@ def drain_for(fd, seconds):
                     return
             except OSError:
                 return
+
+
+# Control sequences and strings, and a sequence cut off at the end of what
+# has arrived so far, so that only the text a system draws is searched.
+CONTROL = re.compile(rb"\x1b\[[0-?]*[ -/]*[@-~]|\x1b[\]P^_][^\x07\x1b]*(?:\x07|\x1b\\)|\x1b(?![\[\]P^_])[ -/]*[0-~]")
+
+
+def drawn_text(output):
+    text = CONTROL.sub(b"", output)
+    cut = text.find(b"\x1b")
+    return text if cut < 0 else text[:cut]
+
+
+def echo_times(fd, count, gap):
+    """Seconds from each keystroke to its echo being drawn, one key at a time.
+
+    The hosted program echoes every key itself, as a shell's line editor
+    does. Each key differs from the one before it and from what stood in its
+    cell, so that a system which draws only what changed still draws it; a
+    carriage return, not timed, starts each line over before it would wrap.
+    """
+    letters = b"abcdefghijklmnopqrstuvwxyz"
+    line = 60
+    times = []
+    for i in range(count):
+        if i % line == 0:
+            os.write(fd, b"\r")
+            drain_for(fd, gap)
+        key = letters[i % len(letters):][:1]
+        output = b""
+        start = time.perf_counter()
+        os.write(fd, key)
+        while key not in drawn_text(output):
+            ready, _, _ = select.select([fd], [], [], 2.0)
+            if not ready:
+                raise RuntimeError("a keystroke's echo never arrived")
+            output += os.read(fd, 1 << 16)
+        times.append(time.perf_counter() - start)
+        drain_for(fd, gap)  # the system goes idle again before the next key
+    return times
 
 
 def stop(pid, fd):
@@ -171,11 +215,13 @@ def resources(pids):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zcg", help="the zcg binary")
+    parser.add_argument("--bare-relay", help="the bare relay binary, the yardstick for relays")
     parser.add_argument("--vterm-parse", help="the parse-only benchmark binary")
     parser.add_argument("--hosted-screen", help="the in-process hosted screen benchmark binary")
     parser.add_argument("--megabytes", type=int, default=50)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--idle-seconds", type=float, default=10)
+    parser.add_argument("--keystrokes", type=int, default=300, help="per system, over all runs")
     args = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="zcg-bench-")
@@ -187,8 +233,11 @@ def main():
     idle = os.path.join(work, "idle.sh")
     with open(idle, "w") as f:
         f.write("#!/bin/sh\nexec sleep 3600\n")
-    os.chmod(relay, 0o755)
-    os.chmod(idle, 0o755)
+    echo = os.path.join(work, "echo.sh")
+    with open(echo, "w") as f:
+        f.write("#!/bin/sh\nstty raw -echo\nexec cat\n")
+    for script in (relay, idle, echo):
+        os.chmod(script, 0o755)
 
     env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
     env.pop("TMUX", None)
@@ -225,7 +274,12 @@ def main():
     def raw(script):
         return System("raw pty", [script], env, processes=lambda pid: [])
 
+    def bare(script):
+        return System("bare relay", [args.bare_relay, script], env)
+
     makers = [raw]
+    if args.bare_relay:
+        makers.append(bare)
     if shutil.which("tmux"):
         makers.append(tmux)
     if shutil.which("screen"):
@@ -258,6 +312,17 @@ def main():
         stop(pid, fd)
         system.cleanup()
 
+    echoes = {}
+    per_run = max(1, args.keystrokes // args.runs)
+    for run in range(args.runs):
+        for make in makers:
+            system = make(echo)
+            pid, fd = spawn(system.argv, system.env)
+            drain_for(fd, 2.0)  # let it settle
+            echoes.setdefault(system.name, []).extend(echo_times(fd, per_run, gap=0.02))
+            stop(pid, fd)
+            system.cleanup()
+
     def in_process(binary):
         runs = []
         for _ in range(args.runs):
@@ -269,17 +334,23 @@ def main():
     hosted = in_process(args.hosted_screen) if args.hosted_screen else None
 
     raw_speed = statistics.median(speeds["raw pty"])
+    bare_speed = statistics.median(speeds["bare relay"]) if "bare relay" in speeds else None
+    rows = [(name, statistics.median(values)) for name, values in speeds.items()]
+    if parse:
+        rows.append(("libvterm parse only (in process)", parse))
+    if hosted:
+        rows.append(("ZCG's hosted screen only (in process)", hosted))
     print(f"Relay of {size / 1e6:.0f} MB of coloured text through an 80 x 25 outer terminal, "
           f"median of {args.runs} interleaved runs:\n")
-    print("| system | MB/s | of raw |")
-    print("| --- | ---: | ---: |")
-    for name, values in speeds.items():
-        median = statistics.median(values)
-        print(f"| {name} | {median:.1f} | {100 * median / raw_speed:.0f} % |")
-    if parse:
-        print(f"| libvterm parse only (in process) | {parse:.1f} | {100 * parse / raw_speed:.0f} % |")
-    if hosted:
-        print(f"| ZCG's hosted screen only (in process) | {hosted:.1f} | {100 * hosted / raw_speed:.0f} % |")
+    if bare_speed:
+        print("| system | MB/s | of raw | of bare relay |")
+        print("| --- | ---: | ---: | ---: |")
+    else:
+        print("| system | MB/s | of raw |")
+        print("| --- | ---: | ---: |")
+    for name, speed in rows:
+        share = f" {100 * speed / bare_speed:.0f} % |" if bare_speed else ""
+        print(f"| {name} | {speed:.1f} | {100 * speed / raw_speed:.0f} % |{share}")
     print(f"\nIdle, {args.idle_seconds:.0f} s with an idle shell (the shell itself not counted):\n")
     print("| system | processes | RSS | PSS | CPU time | wake-ups |")
     print("| --- | ---: | ---: | ---: | ---: | ---: |")
@@ -287,6 +358,14 @@ def main():
     for name, (rss, pss, ticks, switches, count) in idle_figures.items():
         print(f"| {name} | {count} | {rss / 1024:.1f} MiB | {pss / 1024:.1f} MiB | "
               f"{1000 * ticks / hz:.0f} ms | {switches} |")
+    keys = len(next(iter(echoes.values())))
+    print(f"\nKeystroke to echo, {keys} keystrokes one at a time with the system idle between them, "
+          f"the hosted program echoing each key itself:\n")
+    print("| system | median | p99 |")
+    print("| --- | ---: | ---: |")
+    for name, times in echoes.items():
+        p99 = statistics.quantiles(times, n=100)[98]
+        print(f"| {name} | {1000 * statistics.median(times):.2f} ms | {1000 * p99:.2f} ms |")
     shutil.rmtree(work, ignore_errors=True)
 
 
