@@ -73,7 +73,7 @@ std::string ShellToHost() {
 }  // namespace
 
 TerminalMachine::TerminalMachine()
-    : terminal_(STDIN_FILENO, STDOUT_FILENO), keys_(DecoderSettings{}) {
+    : terminal_(STDIN_FILENO, STDOUT_FILENO), hosted_(kRows, kColumns), keys_(DecoderSettings{}) {
   terminal_.Take();
   keys_ = KeyInput(DecoderSettings{terminal_.OriginalSettings().c_cc[VERASE]});
   const ScreenSize size = terminal_.Size();

@@ -2,6 +2,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "console/ports/code_page_437.h"
@@ -60,7 +61,13 @@ struct HostedScreen::Callbacks {
 };
 
 HostedScreen::HostedScreen(bool skipScrolledText)
-    : vt_(vterm_new(kRows, kColumns)), skip_(feeder_, skipScrolledText, kRows, kColumns) {
+    : HostedScreen(kRows, kColumns, skipScrolledText) {}
+
+HostedScreen::HostedScreen(int rows, int columns, bool skipScrolledText)
+    : rows_(std::max(rows, 1)),
+      columns_(std::max(columns, 1)),
+      vt_(vterm_new(rows_, columns_)),
+      skip_(feeder_, skipScrolledText, rows_, columns_) {
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &Callbacks::OnOutput, this);
   VTermScreen* screen = vterm_obtain_screen(vt_);
@@ -87,7 +94,7 @@ void HostedScreen::Feeder::Write(std::string_view bytes) {
 }
 
 std::optional<int> HostedScreen::Feeder::CursorRowForSkip() {
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = 0; row < screen_.rows_; ++row) {
     const VTermLineInfo* line = vterm_state_get_lineinfo(screen_.state_, row);
     if (line->doublewidth || line->doubleheight) return std::nullopt;
   }
@@ -104,22 +111,50 @@ VTerm* HostedScreen::Emulator() const {
 std::string HostedScreen::TakeReplies() { return std::exchange(replies_, {}); }
 bool HostedScreen::TakeBell() { return std::exchange(bell_, false); }
 
-DisplayCell HostedScreen::Cell(int row, int column) const {
-  CatchUp();
-  std::array<DisplayCell, kColumns> cells;
-  ReadRow(row, cells);
-  return cells[static_cast<std::size_t>(column)];
+// The skip hands over what it holds first, so that the output before the
+// new size is parsed at the old one, as the shell meant it.
+void HostedScreen::Resize(int rows, int columns) {
+  rows = std::max(rows, 1);
+  columns = std::max(columns, 1);
+  if (rows == rows_ && columns == columns_) return;
+  skip_.Resize(rows, columns);
+  vterm_set_size(vt_, rows, columns);
+  rows_ = rows;
+  columns_ = columns;
 }
 
+DisplayCell HostedScreen::Cell(int row, int column) const {
+  CatchUp();
+  row_.resize(static_cast<std::size_t>(columns_));
+  ReadRow(row, row_);
+  return row_[static_cast<std::size_t>(column)];
+}
+
+void HostedScreen::ReadCells(CellGrid& grid) const {
+  CatchUp();
+  if (grid.rows != rows_ || grid.columns != columns_) grid = CellGrid(rows_, columns_);
+  for (int row = 0; row < rows_; ++row) ReadRow(row, grid.Row(row));
+}
+
+// Only the rows the window shows are read; each whole, for the mends.
 void HostedScreen::ReadCells(DisplayCells& cells) const {
   CatchUp();
   cells.resize(kCells);
-  for (int row = 0; row < kRows; ++row)
-    ReadRow(row, std::span<DisplayCell, kColumns>(&cells[CellIndex(row, 0)], kColumns));
+  row_.resize(static_cast<std::size_t>(columns_));
+  for (int row = 0; row < kRows; ++row) {
+    const std::span<DisplayCell> out(&cells[static_cast<std::size_t>(CellIndex(row, 0))],
+                                     static_cast<std::size_t>(kColumns));
+    if (row < rows_) {
+      ReadRow(row, row_);
+      CopyWindowRow(row_, 0, out);
+    } else {
+      std::fill(out.begin(), out.end(), DisplayCell{});
+    }
+  }
 }
 
-void HostedScreen::ReadRow(int row, std::span<DisplayCell, kColumns> cells) const {
-  for (int column = 0; column < kColumns; ++column) {
+void HostedScreen::ReadRow(int row, std::span<DisplayCell> cells) const {
+  for (int column = 0; column < columns_; ++column) {
     VTermScreenCell cell;
     vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
     cells[static_cast<std::size_t>(column)] = DisplayCellOf(cell);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/terminal/cells/cell_grid.h"
 #include "machine/terminal/cells/display_cell.h"
 #include "machine/terminal/cells/dos_cells.h"
 #include "machine/terminal/shadow/key_mode_tracker.h"
@@ -15,9 +16,9 @@ struct VTerm;
 struct VTermScreen;
 struct VTermState;
 
-// The hosted 80 x 25 terminal: libvterm keeps the screen the shell and its
-// programs draw. Its replies to their queries are collected for the shell's
-// pseudo-terminal. Rows and columns here are 0-based.
+// The hosted terminal, at any size: libvterm keeps the screen the shell and
+// its programs draw. Its replies to their queries are collected for the
+// shell's pseudo-terminal. Rows and columns here are 0-based.
 namespace zcg::terminal {
 
 struct HostedCursor {
@@ -30,8 +31,10 @@ struct HostedCursor {
 
 class HostedScreen {
  public:
-  // `skipScrolledText` false: every byte of the output is parsed.
+  // 80 x 25. `skipScrolledText` false: every byte of the output is parsed.
   explicit HostedScreen(bool skipScrolledText = true);
+  // At least one row and one column.
+  HostedScreen(int rows, int columns, bool skipScrolledText = true);
   ~HostedScreen();
   HostedScreen(const HostedScreen&) = delete;
   HostedScreen& operator=(const HostedScreen&) = delete;
@@ -45,7 +48,21 @@ class HostedScreen {
   // Whether the bell rang since the last call.
   bool TakeBell();
 
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+  // The screen at a new size, after all the output so far. What fits stays.
+  // Of rows lost, those below the cursor go first, as long as they are
+  // blank; past them the top rows scroll away, so that the cursor's row and
+  // what is above it stay in sight. The alternate screen, whose program
+  // redraws at the new size anyway, and the main screen behind it lose
+  // their bottom rows instead. The cursor stays on the screen; a wide
+  // character the new width cuts in two is erased.
+  void Resize(int rows, int columns);
+
   DisplayCell Cell(int row, int column) const;
+  // The whole screen, at its size.
+  void ReadCells(CellGrid& grid) const;
+  // The 80 x 25 window at its top left: the whole screen at 80 x 25.
   void ReadCells(DisplayCells& cells) const;
   HostedCursor Cursor() const;
   const KeyModes& Modes() const { return modes_.Modes(); }
@@ -73,10 +90,12 @@ class HostedScreen {
     HostedScreen& screen_;
   };
   void Write(std::string_view bytes);
-  void ReadRow(int row, std::span<DisplayCell, kColumns> cells) const;
+  void ReadRow(int row, std::span<DisplayCell> cells) const;
   void CatchUp() const { skip_.Flush(); }
   std::string PenSequence() const;
 
+  int rows_;
+  int columns_;
   VTerm* vt_ = nullptr;
   VTermState* state_ = nullptr;
   VTermScreen* screen_ = nullptr;
@@ -84,6 +103,7 @@ class HostedScreen {
   Feeder feeder_{*this};
   // Held-back output is parsed before anything reads the screen.
   mutable ScrollSkip skip_;
+  mutable std::vector<DisplayCell> row_;  // one row, read whole to be mended
   std::string replies_;
   bool bell_ = false;
   bool cursorVisible_ = true;

@@ -38,6 +38,14 @@ struct OutputScanner::Step {
 
 OutputScanner::OutputScanner(int rows, int columns) : rows_(rows), columns_(columns) {}
 
+// Only the bottom and right margins are bounded; the others stay as set.
+void OutputScanner::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  if (bottom_ > -1) bottom_ = std::min(bottom_, rows);
+  if (right_ > -1) right_ = std::min(right_, columns);
+}
+
 std::string_view OutputScanner::UnknownRequestReply(bool eightBit) {
   return eightBit ? std::string_view(
                         "\x90"

@@ -68,6 +68,9 @@ struct ScanMark {
 class OutputScanner {
  public:
   explicit OutputScanner(int rows = 25, int columns = 80);
+  // The screen's new size, once all that came before is parsed: the
+  // margins as libvterm 0.1.4 bounds them to it.
+  void Resize(int rows, int columns);
 
   // Passes `input` on to `out`, rewritten where it must be, and appends what
   // it found to `marks`; what it passes on in one call is one write of the
@@ -131,8 +134,8 @@ class OutputScanner {
   void NotPlain(Step& step, std::uint64_t from);
   bool Allowed() const;
 
-  const int rows_;
-  const int columns_;
+  int rows_;
+  int columns_;
   std::uint64_t position_ = 0;
 
   // The parser, as libvterm keeps it.

@@ -22,10 +22,25 @@ std::size_t PieceLength(std::string_view input) {
   return input.size() - IncompleteUtf8Tail(input);
 }
 
+// A skip looks back over as many as 2 * rows - 1 line feeds.
+std::size_t LineFeedsKept(int rows) { return static_cast<std::size_t>(2 * rows); }
+
 }  // namespace
 
 ScrollSkip::ScrollSkip(Emulator& emulator, bool skip, int rows, int columns)
-    : emulator_(emulator), skip_(skip), rows_(rows), scanner_(rows, columns) {}
+    : emulator_(emulator),
+      skip_(skip),
+      rows_(rows),
+      scanner_(rows, columns),
+      lineFeeds_(LineFeedsKept(rows)) {}
+
+// Flushing ends the run, so no line feed in the ring counts any more.
+void ScrollSkip::Resize(int rows, int columns) {
+  Flush();
+  rows_ = rows;
+  scanner_.Resize(rows, columns);
+  lineFeeds_.assign(LineFeedsKept(rows), {});
+}
 
 void ScrollSkip::Feed(std::string_view output) {
   std::string joined;

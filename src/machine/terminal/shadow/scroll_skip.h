@@ -51,6 +51,9 @@ class ScrollSkip {
 
   // `skip` false: every byte is parsed, in the same writes.
   ScrollSkip(Emulator& emulator, bool skip, int rows = 25, int columns = 80);
+  // The emulator's new size, which takes effect after all the output so
+  // far: it is handed over first, but a UTF-8 character still unfinished.
+  void Resize(int rows, int columns);
 
   // The application's output, in any pieces.
   void Feed(std::string_view output);
@@ -94,7 +97,7 @@ class ScrollSkip {
 
   Emulator& emulator_;
   const bool skip_;
-  const int rows_;
+  int rows_;
   OutputScanner scanner_;
   std::string unfinished_;  // a UTF-8 character's first bytes
   std::string held_;        // scanned, not yet written
@@ -103,7 +106,7 @@ class ScrollSkip {
   std::deque<ScanMark> replies_;
   std::vector<ScanMark> marks_;
   std::optional<Run> run_;
-  std::array<LineFeed, 64> lineFeeds_{};  // the last ones, a ring
+  std::vector<LineFeed> lineFeeds_;  // the last ones, a ring
   std::size_t lineFeedCount_ = 0;
   std::vector<Sgr> sgrs_;
 };

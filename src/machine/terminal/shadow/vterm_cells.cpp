@@ -47,7 +47,7 @@ DisplayCell DisplayCellOf(const VTermScreenCell& cell) {
   return shown;
 }
 
-void MendRow(std::span<DisplayCell, kColumns> row) {
+void MendRow(std::span<DisplayCell> row) {
   for (std::size_t column = 0; column < row.size(); ++column) {
     DisplayCell& cell = row[column];
     if (cell.width == 0) {

@@ -30,7 +30,7 @@ DisplayCell DisplayCellOf(const VTermScreenCell& cell);
 // off. A right half takes its left half's colours. A character that
 // cannot stand first in a cell (a combining mark, a control, a code beyond
 // Unicode) is shown as a replacement character.
-void MendRow(std::span<DisplayCell, kColumns> row);
+void MendRow(std::span<DisplayCell> row);
 
 // The bytes libvterm's UTF-8 decoder takes for a character that begins with
 // `lead` (0xC0 to 0xFD): five- and six-byte forms included.

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "machine/terminal/shadow/hosted_screen.h"
+
+// The hosted screen at sizes other than the program's 80 x 25.
+namespace zcg::terminal {
+namespace {
+
+struct Size {
+  int rows, columns;
+};
+
+std::string At(int row, int column) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+std::string Numbered(int from, int to) {
+  std::string lines;
+  for (int n = from; n <= to; ++n) lines += (n > from ? "\r\n" : "") + std::to_string(n);
+  return lines;
+}
+
+// The screen's rows as text, blanks at their ends left off.
+std::vector<std::string> Text(const HostedScreen& screen) {
+  CellGrid grid;
+  screen.ReadCells(grid);
+  std::vector<std::string> rows;
+  for (int row = 0; row < grid.rows; ++row) {
+    std::string text;
+    for (const DisplayCell& cell : grid.Row(row))
+      text += cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]);
+    rows.push_back(text.erase(text.find_last_not_of(' ') + 1));
+  }
+  return rows;
+}
+
+char CharAt(const HostedScreen& screen, int row, int column) {
+  return static_cast<char>(screen.Cell(row, column).chars[0]);
+}
+
+TEST(HostedScreenSize, TextReachesTheCornersWrapsAndScrollsAtTheScreensOwnSize) {
+  const Size sizes[] = {{40, 120}, {10, 20}, {25, 80}, {3, 200}, {60, 7}};
+  for (const auto& [rows, columns] : sizes) {
+    SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
+    HostedScreen corners(rows, columns);
+    EXPECT_EQ(corners.Rows(), rows);
+    EXPECT_EQ(corners.Columns(), columns);
+    corners.Feed("A" + At(0, columns - 1) + "B" + At(rows - 1, 0) + "C" +
+                 At(rows - 1, columns - 1) + "D");
+    CellGrid grid;
+    corners.ReadCells(grid);
+    ASSERT_EQ(grid.rows, rows);
+    ASSERT_EQ(grid.columns, columns);
+    EXPECT_EQ(grid.At(0, 0).chars[0], U'A');
+    EXPECT_EQ(grid.At(0, columns - 1).chars[0], U'B');
+    EXPECT_EQ(grid.At(rows - 1, 0).chars[0], U'C');
+    EXPECT_EQ(grid.At(rows - 1, columns - 1).chars[0], U'D');
+    EXPECT_EQ(corners.Cursor().row, rows - 1);
+    EXPECT_EQ(corners.Cursor().column, columns - 1) << "a wrap pending, not taken";
+
+    HostedScreen wraps(rows, columns);
+    wraps.Feed(std::string(static_cast<std::size_t>(columns), 'a') + "bc");
+    EXPECT_EQ(CharAt(wraps, 0, columns - 1), 'a');
+    EXPECT_EQ(CharAt(wraps, 1, 0), 'b');
+    EXPECT_EQ(wraps.Cursor(), (HostedCursor{1, 2, true, std::nullopt}));
+
+    HostedScreen scrolls(rows, columns);
+    scrolls.Feed(Numbered(0, rows));
+    EXPECT_EQ(Text(scrolls).front(), "1") << "line 0 scrolled away";
+    EXPECT_EQ(Text(scrolls).back(), std::to_string(rows));
+    EXPECT_EQ(scrolls.Cursor().row, rows - 1);
+  }
+}
+
+TEST(HostedScreenSize, AResizeKeepsWhatFits) {
+  const struct Row {
+    const char* label;
+    Size from;
+    std::string output;
+    Size to;
+    std::vector<std::string> text;
+    HostedCursor cursor;
+  } rows[] = {
+      {"smaller, the cursor high up",
+       {10, 20},
+       "the top line\r\nthe second\r\n",
+       {4, 8},
+       {"the top", "the seco", "", ""},
+       {2, 0, true, std::nullopt}},
+      {"fewer rows than the cursor's: the top ones scroll away",
+       {10, 20},
+       Numbered(0, 9),
+       {4, 20},
+       {"6", "7", "8", "9"},
+       {3, 1, true, std::nullopt}},
+      {"blank rows below the cursor go first",
+       {10, 20},
+       Numbered(0, 5),
+       {4, 20},
+       {"2", "3", "4", "5"},
+       {3, 1, true, std::nullopt}},
+      {"larger", {3, 5}, "ab\r\ncd", {5, 8}, {"ab", "cd", "", "", ""}, {1, 2, true, std::nullopt}},
+      {"the alternate screen loses its bottom rows",
+       {6, 5},
+       Numbered(0, 5) + "\x1b[?1049h\x1b[H" + Numbered(10, 15),
+       {3, 5},
+       {"10", "11", "12"},
+       {2, 2, true, std::nullopt}},
+      {"a wide character the new width cuts in two",
+       {2, 20},
+       "abc\u4e2d",
+       {2, 4},
+       {"abc", ""},
+       {0, 3, true, std::nullopt}},
+      {"a cursor past the new width stays in the last column",
+       {2, 20},
+       "0123456789",
+       {2, 4},
+       {"0123", ""},
+       {0, 3, true, std::nullopt}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    HostedScreen screen(row.from.rows, row.from.columns);
+    screen.Feed(row.output);
+    screen.Resize(row.to.rows, row.to.columns);
+    EXPECT_EQ(screen.Rows(), row.to.rows);
+    EXPECT_EQ(screen.Columns(), row.to.columns);
+    EXPECT_EQ(Text(screen), row.text);
+    EXPECT_EQ(screen.Cursor(), row.cursor);
+  }
+}
+
+// Text written after a resize wraps and scrolls at the new size.
+TEST(HostedScreenSize, OutputAfterAResizeFollowsTheNewSize) {
+  HostedScreen screen(4, 10);
+  screen.Feed("one");
+  screen.Resize(3, 5);
+  screen.Feed("\r\nabcdefg\r\nlast");
+  EXPECT_EQ(Text(screen), (std::vector<std::string>{"abcde", "fg", "last"}));
+  screen.Resize(4, 12);
+  screen.Feed(" and more");
+  EXPECT_EQ(Text(screen), (std::vector<std::string>{"abcde", "fg", "last and mor", "e"}));
+}
+
+// The program's 80 x 25 window is the screen's top left, whatever its size.
+TEST(HostedScreenSize, TheProgramsWindowIsTheTopLeft) {
+  HostedScreen screen(30, 100);
+  screen.Feed(At(0, 79) + "xy" + At(24, 0) + "z" + At(25, 0) + "below");
+  DisplayCells window;
+  screen.ReadCells(window);
+  EXPECT_EQ(window[CellIndex(0, 79)].chars[0], U'x');
+  EXPECT_EQ(window[CellIndex(1, 0)].chars[0], U'\0') << "y stays on its row, past the window";
+  EXPECT_EQ(window[CellIndex(24, 0)].chars[0], U'z');
+  HostedScreen small(2, 3);
+  small.Feed("abc");
+  small.ReadCells(window);
+  EXPECT_EQ(window[CellIndex(0, 2)].chars[0], U'c');
+  EXPECT_EQ(window[CellIndex(0, 3)], DisplayCell{});
+  EXPECT_EQ(window[CellIndex(2, 0)], DisplayCell{});
+}
+
+// Lines from 40 characters long down to one: a line written over one longer
+// leaves the longer one's end showing.
+std::string Shortening() {
+  std::string lines = "xyz";
+  for (int n = 0; n < 400; ++n)
+    lines += "\r\n" + std::string(static_cast<std::size_t>(1 + (399 - n) / 10),
+                                  static_cast<char>('a' + n % 26));
+  return lines + "\x1b[7m end";
+}
+
+// The skip leaves text out by the screen's height and only while the
+// scrolling region is the whole screen, as libvterm bounds the region to the
+// size; a stale size in either leaves out text that still shows, around a
+// region the cursor is outside of, or on rows the old size did not have.
+TEST(HostedScreenSize, TheSkipFollowsTheSize) {
+  const struct Row {
+    const char* label;
+    Size from;
+    std::string before;
+    std::vector<Size> sizes;  // resized to, in turn
+    std::string after;
+  } rows[] = {
+      {"more rows", {10, 20}, Numbered(0, 30), {{40, 20}}, ""},
+      {"fewer rows", {40, 20}, Numbered(0, 60), {{10, 20}}, ""},
+      {"a region set after growing", {25, 80}, "", {{40, 80}}, "\x1b[1;30r" + At(35, 0)},
+      {"a region bounded by shrinking, then grown past",
+       {20, 20},
+       "\x1b[1;15r",
+       {{10, 20}, {15, 20}},
+       At(12, 0)},
+      {"side margins set after widening",
+       {10, 20},
+       "",
+       {{10, 30}},
+       "\x1b[?69h\x1b[1;25s" + At(5, 27)},
+      {"side margins bounded by narrowing, then widened past",
+       {10, 30},
+       "\x1b[?69h\x1b[1;25s",
+       {{10, 20}, {10, 25}},
+       At(5, 22)},
+      {"a new width", {10, 40}, std::string(35, 'w'), {{10, 13}}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    HostedScreen fast(row.from.rows, row.from.columns, true);
+    HostedScreen full(row.from.rows, row.from.columns, false);
+    for (HostedScreen* screen : {&fast, &full}) {
+      screen->Feed(row.before);
+      for (const Size& size : row.sizes) screen->Resize(size.rows, size.columns);
+      screen->Feed(row.after + Shortening());
+    }
+    CellGrid a, b;
+    fast.ReadCells(a);
+    full.ReadCells(b);
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(fast.Cursor(), full.Cursor());
+  }
+}
+
+}  // namespace
+}  // namespace zcg::terminal
