@@ -2,7 +2,7 @@
 # Installs the Debian packages ZCG builds and runs with, and any named after
 # them, when any is missing. Says so in one line before it installs.
 set -euo pipefail
-packages=(cmake ninja-build g++ libvterm-dev "$@")
+packages=(cmake ninja-build g++ libvterm-dev libseccomp-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -23,6 +23,7 @@ constexpr std::chrono::microseconds kTimerTick{54925};
 constexpr std::size_t kTerminalReadBytes = 4096;
 // How long a shell has to redraw its line after the size changed.
 constexpr std::chrono::milliseconds kRedrawWait{250};
+constexpr std::chrono::milliseconds kShadowCheck{250};
 
 CursorShape DosShapeOf(const HostedCursor& cursor) {
   const bool block = cursor.style && cursor.style->shape != CursorShapeKind::kUnderline;
@@ -73,7 +74,7 @@ std::string ShellToHost() {
 }  // namespace
 
 TerminalMachine::TerminalMachine()
-    : terminal_(STDIN_FILENO, STDOUT_FILENO), hosted_(kRows, kColumns), keys_(DecoderSettings{}) {
+    : terminal_(STDIN_FILENO, STDOUT_FILENO), keys_(DecoderSettings{}) {
   terminal_.Take();
   keys_ = KeyInput(DecoderSettings{terminal_.OriginalSettings().c_cc[VERASE]});
   const ScreenSize size = terminal_.Size();
@@ -169,8 +170,7 @@ void TerminalMachine::Unload() {
   marker_.Lower();
   // A pseudo-terminal that keeps its size sends no signal, and there is
   // nothing to give back.
-  if (shell_ && !shell_->Process().Ended() && shell_->Process().Resize(kRows - 1, kColumns))
-    sizeBackAt_ = Clock::now() + kRedrawWait;
+  AskForARepaint();
   Relay(nullptr);
 }
 
@@ -215,6 +215,7 @@ ApplicationRun TerminalMachine::Relay(ServiceHooks* hooks) {
     if (shell_->Process().Ended()) return ShellEnded();
     const RelayEvents events = WaitWhileAsleep(hooks);
     const bool ended = TakeShellOutput(events);
+    TendShadow(events);
     if (events.marker) marker_.DropCallers();
     std::vector<ScannedInput> pieces = TakeTerminalInput(events, hooks);
     if (PassOn(pieces, hooks) || TimerWakes(hooks)) {
@@ -231,14 +232,25 @@ ApplicationRun TerminalMachine::Relay(ServiceHooks* hooks) {
 TerminalMachine::RelayEvents TerminalMachine::WaitWhileAsleep(ServiceHooks* hooks) {
   const std::optional<Clock::time_point> deadline = RelayDeadline(hooks);
   const bool terminalWaits = !shell_->Backlogged();
+  ShadowLink& shadow = hosted_.Link();
+  // The shell's output waits in its pseudo-terminal while the shadow is far
+  // behind, so that what is queued for it stays bounded.
+  const short shellEvents =
+      static_cast<short>((shadow.Backlogged() ? 0 : POLLIN) | (shell_->Sending() ? POLLOUT : 0));
   pollfd fds[] = {{terminal_.InputFd(), static_cast<short>(terminalWaits ? POLLIN : 0), 0},
-                  {shell_->Fd(), static_cast<short>(POLLIN | (shell_->Sending() ? POLLOUT : 0)), 0},
+                  {shell_->Fd(), shellEvents, 0},
                   {signals_.Fd(), POLLIN, 0},
-                  {marker_.Fd(), POLLIN, 0}};
-  if (poll(fds, 4, MillisecondsUntil(deadline)) < 0 && errno != EINTR) TerminalGone();
+                  {marker_.Fd(), POLLIN, 0},
+                  {shadow.ReadFd(), POLLIN, 0},
+                  {shadow.WriteFd(), static_cast<short>(shadow.Sending() ? POLLOUT : 0), 0}};
+  if (poll(fds, 6, MillisecondsUntil(deadline)) < 0 && errno != EINTR) TerminalGone();
   HandleSignals();
-  return {fds[0].revents != 0, (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0,
-          (fds[1].revents & POLLOUT) != 0, fds[3].revents != 0};
+  return {fds[0].revents != 0,
+          (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0,
+          (fds[1].revents & POLLOUT) != 0,
+          fds[3].revents != 0,
+          fds[4].revents != 0,
+          fds[5].revents != 0};
 }
 
 // True when the shell has ended.
@@ -246,7 +258,7 @@ bool TerminalMachine::TakeShellOutput(const RelayEvents& events) {
   bool ended = shell_->Process().Ended();
   if (events.shellWritable) shell_->Flush();
   if (events.shellReadable) {
-    const ShellLink::Output output = shell_->ReadInto(reader_);
+    const ShellLink::Output output = shell_->ReadInto(hosted_);
     dirty_ = dirty_ || output != ShellLink::Output::kNone;
     ended = ended || output == ShellLink::Output::kEnded;
     if (output == ShellLink::Output::kSome) GiveSizeBack();
@@ -285,7 +297,7 @@ bool TerminalMachine::TimerWakes(ServiceHooks* hooks) {
 
 // What the shell wrote last is shown before the end.
 ApplicationRun TerminalMachine::ShellEnded() {
-  while (shell_->ReadInto(reader_) == ShellLink::Output::kSome) {
+  while (shell_->ReadInto(hosted_) == ShellLink::Output::kSome) {
   }
   PaintAsleep();
   return ApplicationRun::kEnded;
@@ -296,6 +308,8 @@ std::optional<Clock::time_point> TerminalMachine::RelayDeadline(ServiceHooks* ho
   if (dirty_) deadline = lastPaint_ + kFrameInterval;
   if (hooks && scanner_.Holding()) deadline = Earliest(deadline, holdDeadline_);
   deadline = Earliest(deadline, sizeBackAt_);
+  // A shadow that stops taking its input is looked at again soon.
+  if (hosted_.Link().Sending()) deadline = Earliest(deadline, Clock::now() + kShadowCheck);
   if (hooks && hooks->WantsTimer()) {
     if (!nextTick_) nextTick_ = Clock::now() + kTimerTick;
     deadline = Earliest(deadline, nextTick_);
@@ -303,6 +317,27 @@ std::optional<Clock::time_point> TerminalMachine::RelayDeadline(ServiceHooks* ho
     nextTick_.reset();
   }
   return deadline;
+}
+
+// The shadow's answers to the application's queries go to the shell as
+// they come. A shadow started afresh knows nothing of the screen, so the
+// application is asked to draw it again, as after deactivation.
+void TerminalMachine::TendShadow(const RelayEvents& events) {
+  ShadowLink& shadow = hosted_.Link();
+  if (events.shadowWritable) shadow.Writable();
+  if (events.shadowReadable) shadow.Readable();
+  shadow.CheckAlive();
+  if (const std::string replies = hosted_.TakeReplies(); !replies.empty()) shell_->Send(replies);
+  if (shadow.Restarts() != shadowRestarts_) {
+    shadowRestarts_ = shadow.Restarts();
+    AskForARepaint();
+    dirty_ = true;
+  }
+}
+
+void TerminalMachine::AskForARepaint() {
+  if (!shell_ || shell_->Process().Ended() || sizeBackAt_) return;
+  if (shell_->Process().Resize(kRows - 1, kColumns)) sizeBackAt_ = Clock::now() + kRedrawWait;
 }
 
 void TerminalMachine::GiveSizeBack() {

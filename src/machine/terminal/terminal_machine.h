@@ -14,7 +14,7 @@
 #include "machine/terminal/relay/real_terminal.h"
 #include "machine/terminal/relay/shell_link.h"
 #include "machine/terminal/relay/signal_watch.h"
-#include "machine/terminal/shadow/hosted_screen.h"
+#include "machine/terminal/shadow_screen.h"
 
 // The PC as a Linux terminal provides it. The user's shell runs on a
 // pseudo-terminal of 80 x 25 whose screen libvterm keeps (the hosted
@@ -40,17 +40,6 @@ class NoMouse final : public MousePort {
 class IntegratedCoprocessor final : public CoprocessorPort {
  public:
   Coprocessor Installed() const override { return Coprocessor::kIntegrated; }
-};
-
-// The shell's output goes to the hosted screen, and its answers back.
-class HostedReader final : public OutputReader {
- public:
-  explicit HostedReader(HostedScreen& hosted) : hosted_(hosted) {}
-  void Feed(std::string_view output) override { hosted_.Feed(output); }
-  std::string TakeReplies() override { return hosted_.TakeReplies(); }
-
- private:
-  HostedScreen& hosted_;
 };
 
 class TerminalMachine final : public VideoPort, public KeyboardPort, public ResidencyPort {
@@ -100,6 +89,8 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
     bool shellReadable = false;
     bool shellWritable = false;
     bool marker = false;
+    bool shadowReadable = false;
+    bool shadowWritable = false;
   };
   ApplicationRun Relay(ServiceHooks* hooks);
   RelayEvents WaitWhileAsleep(ServiceHooks* hooks);
@@ -110,6 +101,8 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   bool PassOn(std::vector<ScannedInput>& pieces, ServiceHooks* hooks);
   std::optional<Clock::time_point> RelayDeadline(ServiceHooks* hooks);
   void GiveSizeBack();
+  void TendShadow(const RelayEvents& events);
+  void AskForARepaint();
 
   void HandToHostedScreen();
   void Wake();
@@ -124,8 +117,8 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   SignalWatch signals_;
   RealTerminal terminal_;
   Renderer renderer_;
-  HostedScreen hosted_;
-  HostedReader reader_{hosted_};
+  ShadowScreen hosted_;
+  int shadowRestarts_ = 0;
   ProgramScreen program_;
   Frame frame_;
   CursorPosition cursor_{};

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "machine/terminal/relay/shadow_link.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define ZCG_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
@@ -308,7 +310,13 @@ std::vector<ProcessStamp> ZcgUnderTest::Descendants() const {
 
 std::optional<ProcessStamp> ZcgUnderTest::Shell() const {
   for (const ProcessStamp& process : Descendants())
-    if (process.parent == pid_) return process;
+    if (process.parent == pid_ && process.name != ShadowLink::kName) return process;
+  return std::nullopt;
+}
+
+std::optional<ProcessStamp> ZcgUnderTest::Shadow() const {
+  for (const ProcessStamp& process : Descendants())
+    if (process.parent == pid_ && process.name == ShadowLink::kName) return process;
   return std::nullopt;
 }
 

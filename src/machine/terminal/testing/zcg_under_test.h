@@ -85,6 +85,8 @@ class ZcgUnderTest {
   // What runs below zcg: the hosted shell and what it started, now.
   std::vector<ProcessStamp> Descendants() const;
   std::optional<ProcessStamp> Shell() const;
+  // The process that reads the shell's output for zcg.
+  std::optional<ProcessStamp> Shadow() const;
   void Resize(int rows, int columns);
   termios Settings() const;
   const termios& SettingsAtStart() const { return startSettings_; }

@@ -1,0 +1,155 @@
+#include "machine/terminal/relay/shadow_link.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "machine/terminal/wire/message_pipe.h"
+
+namespace zcg::terminal {
+namespace {
+
+constexpr std::uint8_t kEcho = 1;
+constexpr std::uint8_t kEchoed = 2;
+constexpr std::uint8_t kOpenAFile = 3;
+
+// The relay keeps SIGPIPE ignored and reads EPIPE as the shadow's death.
+const bool kPipesIgnored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+
+// A shadow that answers each kEcho with its payload, and makes a call the
+// sandbox forbids when told.
+void Serve(int input, int output) {
+  wire::MessageReader reader;
+  char bytes[4096];
+  for (;;) {
+    const ssize_t n = read(input, bytes, sizeof bytes);
+    if (n <= 0) return;
+    reader.Add({bytes, static_cast<std::size_t>(n)});
+    while (auto message = reader.Next()) {
+      if (message->type == kOpenAFile) {
+        const int fd = open("/etc/hostname", O_RDONLY);  // the filter kills it here
+        message->payload = fd >= 0 ? "opened" : "refused";
+      }
+      std::string answer;
+      wire::Frame(kEchoed, message->payload, answer);
+      if (write(output, answer.data(), answer.size()) < 0) return;
+    }
+  }
+}
+
+TEST(MessagePipe, TakesMessagesOutOfAnyPieces) {
+  ASSERT_TRUE(kPipesIgnored);
+  std::string bytes;
+  wire::Frame(7, "first", bytes);
+  wire::Frame(8, "", bytes);
+  wire::Frame(9, std::string(100000, 'x'), bytes);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, bytes.size()}) {
+    SCOPED_TRACE(piece);
+    wire::MessageReader reader;
+    std::vector<wire::Message> got;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      reader.Add(std::string_view(bytes).substr(at, piece));
+      while (auto message = reader.Next()) got.push_back(*message);
+    }
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].type, 7);
+    EXPECT_EQ(got[0].payload, "first");
+    EXPECT_EQ(got[1].payload, "");
+    EXPECT_EQ(got[2].payload.size(), 100000u);
+  }
+  wire::MessageReader broken;
+  broken.Add(std::string("\x01\xff\xff\xff\xff", 5));
+  EXPECT_FALSE(broken.Next());
+  EXPECT_TRUE(broken.Broken()) << "a length no message can have";
+}
+
+// A crash, a hang, a forbidden call: each costs only a fresh shadow, and
+// the next question is answered.
+TEST(ShadowLink, StartsTheShadowAfreshWhateverHappensToIt) {
+  struct Row {
+    const char* label;
+    int signal;  // sent to the shadow; 0: the forbidden call
+  };
+  const Row rows[] = {
+      {"crashed by SIGSEGV", SIGSEGV},
+      {"hung by SIGSTOP", SIGSTOP},
+      {"a call the sandbox forbids", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    if (row.signal == 0 && !SandboxFilters()) continue;
+    ShadowLink link(&Serve);
+    EXPECT_EQ(link.Ask(kEcho, "before", kEchoed), "before");
+    const pid_t first = link.Pid();
+    if (row.signal != 0) {
+      ASSERT_EQ(kill(first, row.signal), 0);
+      EXPECT_EQ(link.Ask(kEcho, "lost", kEchoed), std::nullopt);
+    } else {
+      EXPECT_EQ(link.Ask(kOpenAFile, "", kEchoed), std::nullopt);
+    }
+    EXPECT_EQ(link.Restarts(), 1);
+    EXPECT_NE(link.Pid(), first);
+    EXPECT_EQ(kill(first, 0), -1) << "the old shadow is gone";
+    EXPECT_EQ(link.Ask(kEcho, "after", kEchoed), "after");
+  }
+}
+
+std::set<std::string> Descriptors(pid_t pid) {
+  std::set<std::string> names;
+  DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+  if (!dir) return names;
+  while (const dirent* entry = readdir(dir))
+    if (entry->d_name[0] != '.') names.insert(entry->d_name);
+  closedir(dir);
+  return names;
+}
+
+std::string StatusLine(pid_t pid, const std::string& key) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key + ":", 0) == 0) return line;
+  return "";
+}
+
+TEST(ShadowLink, TheShadowHoldsOnlyItsPipesAndItsFilter) {
+  const int stray = open("/dev/null", O_RDONLY);  // inherited by a careless fork
+  ShadowLink link(&Serve);
+  ASSERT_EQ(link.Ask(kEcho, "up", kEchoed), "up");
+  if (SandboxFilters()) {
+    EXPECT_EQ(Descriptors(link.Pid()), (std::set<std::string>{"0", "1"}));
+    EXPECT_EQ(StatusLine(link.Pid(), "Seccomp"), "Seccomp:\t2");
+    EXPECT_EQ(StatusLine(link.Pid(), "NoNewPrivs"), "NoNewPrivs:\t1");
+  } else {
+    EXPECT_EQ(Descriptors(link.Pid()), (std::set<std::string>{"0", "1", "2"}))
+        << "standard error kept for the sanitizer's reports";
+  }
+  const std::string blocked = StatusLine(link.Pid(), "SigBlk");
+  EXPECT_EQ(blocked, "SigBlk:\t0000000000000000");
+  close(stray);
+}
+
+// The relay posts without waiting; a shadow that takes nothing is found out.
+TEST(ShadowLink, NeverBlocksAndGivesUpOnAShadowThatTakesNothing) {
+  ShadowLink link(&Serve);
+  ASSERT_EQ(kill(link.Pid(), SIGSTOP), 0);
+  while (link.Restarts() == 0 && !link.Backlogged()) link.Post(kEcho, std::string(65536, 'x'));
+  EXPECT_TRUE(link.Backlogged()) << "queued, not blocked on";
+  const auto until = std::chrono::steady_clock::now() + 3 * ShadowLink::kPatience;
+  while (link.Restarts() == 0 && std::chrono::steady_clock::now() < until) {
+    usleep(50000);
+    link.CheckAlive();
+  }
+  EXPECT_EQ(link.Restarts(), 1);
+  EXPECT_FALSE(link.Backlogged());
+  EXPECT_EQ(link.Ask(kEcho, "again", kEchoed), "again");
+}
+
+}  // namespace
+}  // namespace zcg::terminal
