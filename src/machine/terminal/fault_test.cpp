@@ -170,6 +170,44 @@ TEST(Faults, ACharacterTheApplicationWritesInTwoPartsShowsWhole) {
   EXPECT_EQ(zcg.Terminal().RowText(1), "A│B│C");
 }
 
+// --- Output the emulator crashed on ---
+
+struct HostileOutput {
+  const char* label;
+  std::string command;  // writes the output
+};
+
+// libvterm 0.1.4 crashed on it, and the shell hung up with zcg. Both carry
+// on, and the next pop-up opens.
+void OutputThenPopUp(const HostileOutput& row) {
+  ZcgUnderTest zcg;
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+  RunCommand(zcg, row.command + "; echo after-$((6*7))");
+  ASSERT_TRUE(zcg.WaitForText("after-42")) << zcg.Terminal().ScreenText();
+  EXPECT_FALSE(zcg.WaitForExit(milliseconds(0)));
+  ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+  ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+  RunCommand(zcg, "echo alive-$((6*7))");
+  EXPECT_TRUE(zcg.WaitForText("alive-42")) << zcg.Terminal().ScreenText();
+}
+
+// U+3099 `count` times: a combining mark libvterm counts as two columns.
+std::string VoicedMarks(int count) {
+  return "$(printf '\\xe3\\x82\\x99%.0s' {1.." + std::to_string(count) + "})";
+}
+
+TEST(Faults, OutputTheEmulatorCrashedOnLeavesZcgAndTheShellRunning) {
+  const HostileOutput rows[] = {
+      {"a letter with forty voiced sound marks", "printf \"a" + VoicedMarks(40) + "\\n\""},
+      {"the marks after a return, with nothing to join",
+       "printf \"x\\r" + VoicedMarks(41) + "\\n\""},
+  };
+  for (const HostileOutput& row : rows) {
+    SCOPED_TRACE(row.label);
+    OutputThenPopUp(row);
+  }
+}
+
 // --- A resize storm ---
 
 TEST(Faults, AResizeStormWhileAPageIsUpLeavesZcgRunning) {

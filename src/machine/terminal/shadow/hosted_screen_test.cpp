@@ -103,6 +103,15 @@ TEST(HostedScreen, TakesAFloodInOneCall) {
   EXPECT_EQ(RowText(screen, kRows - 1), "end");
 }
 
+std::string Repeat(std::string_view text, int times) {
+  std::string repeated;
+  for (int n = 0; n < times; ++n) repeated += text;
+  return repeated;
+}
+
+// U+3099, the combining voiced sound mark.
+std::string Marks(int count) { return Repeat("\xe3\x82\x99", count); }
+
 // Output that libvterm 0.1.4 would crash, hang or run off the row on is
 // mended before it gets there.
 TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
@@ -143,6 +152,15 @@ TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
        "in????1", 7, 8},
       {"a character cut short by a control", "\xcf\r\xca\x80x", "#x", 2},
       {"a DEL inside a character", "\xe2\x7f\x82\xac", "#", 1},
+      // libvterm adds up the widths of a character and its marks, two
+      // columns for each of these, and wrote a glyph wider than the row past
+      // its end: a cell keeps a character and five marks, the rest go.
+      {"a letter with forty voiced sound marks", "a" + Marks(40), "a", 11},
+      {"the marks after a wide character", "\xe4\xb8\xad" + Marks(40), "#", 12},
+      {"the marks split across reads", "a" + Marks(40), "a", 11, 1 + 3 * 20 + 2},
+      {"the marks after a return, with nothing to join", "x\r" + Marks(41), "?", 10},
+      {"the marks across a line wrap", std::string(79, 'x') + "a" + Marks(40), std::string(79, 'x'),
+       11},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

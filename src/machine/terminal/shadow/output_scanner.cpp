@@ -13,10 +13,26 @@ constexpr long kLargestArgStart = 10000;                   // a parameter takes 
 constexpr char kCancel = 0x18;                             // CAN: abandons a sequence or a string
 constexpr std::size_t kLongestString = 4096;               // a device control string held whole
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr int kMostMarks = VTERM_MAX_CHARS_PER_CELL - 1;   // a cell's, after its character
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
 bool IsContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
+
+// What libvterm 0.1.4's decoder makes of a whole character of `length`
+// bytes: a longer form than needed, a surrogate, U+FFFE and U+FFFF are
+// U+FFFD.
+std::uint32_t Decoded(std::uint32_t codepoint, std::size_t length) {
+  const std::size_t shortest = codepoint < 0x80        ? 1
+                               : codepoint < 0x800     ? 2
+                               : codepoint < 0x10000   ? 3
+                               : codepoint < 0x200000  ? 4
+                               : codepoint < 0x4000000 ? 5
+                                                       : 6;
+  const bool invalid =
+      (codepoint >= 0xD800 && codepoint <= 0xDFFF) || codepoint == 0xFFFE || codepoint == 0xFFFF;
+  return length > shortest || invalid ? 0xFFFD : codepoint;
+}
 
 // The status requests libvterm 0.1.4 answers itself, after "$q".
 bool KnownRequest(std::string_view request, std::size_t length) {
@@ -219,6 +235,7 @@ void OutputScanner::Normal(Step& step) {
   if (c <= 0xFD) return Lead(step);
   ElementStarts(step, false);  // 0xFE, 0xFF: each one an invalid character
   NewCallIfStopped();
+  StartGlyph(1);
   lastTextAscii_ = false;
   textSinceReturn_ = true;
   step.out.push_back(static_cast<char>(c));
@@ -263,6 +280,7 @@ void OutputScanner::Text(Step& step) {
       ++end;
   }
   if (inPlain_) syncedReturn_ = lastReturn_;
+  StartGlyph(1);
   lastTextAscii_ = true;
   textSinceReturn_ = true;
   step.out.append(step.input.substr(step.next, end - step.next));
@@ -287,8 +305,10 @@ void OutputScanner::Lead(Step& step) {
 
 // A combining mark that begins a text call joins the character last written
 // if the cursor has not moved since, wherever scrolling took that character:
-// what it does depends on the row, so it is never plain.
-// U+0080 to U+009F have the width -1 and are passed on as U+FFFD.
+// what it does depends on the row, so it is never plain. One past what a
+// glyph may take is dropped, which libvterm's decoder then never reads.
+// U+0080 to U+009F have the width -1 and are passed on as U+FFFD, and so is
+// a character too wide for the screen.
 void OutputScanner::Continuation(Step& step) {
   const unsigned char c = step.Byte();
   if (continuations_ == 0) {  // a stray one: an invalid character
@@ -305,10 +325,32 @@ void OutputScanner::Continuation(Step& step) {
   character_.push_back(static_cast<char>(c));
   ++step.next;
   if (--continuations_ > 0) return;
-  const bool c1 = codepoint_ >= 0x80 && codepoint_ <= 0x9F && character_.size() == 2;
-  PassCharacter(step, c1 ? std::string_view(kReplacement) : std::string_view(character_));
-  if (characterCleans_) dirtyUtf8_ = false;
+  const std::uint32_t decoded = Decoded(codepoint_, character_.size());
+  const bool mark = vterm_unicode_is_combining(decoded);
+  if (mark && !KeepMark(decoded)) {
+    character_.clear();
+    carried_ = false;
+  } else {
+    const int width = mark ? 0 : vterm_unicode_width(decoded);
+    const bool replaced = width < 0 || width > columns_;
+    if (!mark) StartGlyph(replaced ? 1 : width);
+    PassCharacter(step, replaced ? kReplacement : std::string_view(character_));
+    if (characterCleans_) dirtyUtf8_ = false;
+  }
   if (inPlain_ && vterm_unicode_is_combining(codepoint_)) NotPlain(step, characterStart_);
+}
+
+void OutputScanner::StartGlyph(int width) {
+  marks_ = 0;
+  glyphWidth_ = width;
+}
+
+bool OutputScanner::KeepMark(std::uint32_t mark) {
+  const int width = glyphWidth_ + vterm_unicode_width(mark);
+  if (marks_ == kMostMarks || width > columns_) return false;
+  ++marks_;
+  glyphWidth_ = width;
+  return true;
 }
 
 // A character begun in an earlier write now begins this one's text call.
@@ -531,6 +573,7 @@ void OutputScanner::EndString(Step& step) {
 // has bytes, written past the end of its buffer.
 void OutputScanner::BrokenCharacter(Step& step) {
   continuations_ = 0;
+  StartGlyph(1);
   PassCharacter(step, kReplacement);
   if (inPlain_) NotPlain(step, characterStart_);
 }

@@ -21,6 +21,15 @@
 //    begins so and meets a printable character decodes one code point more
 //    than it has bytes, past the end of its buffer); a character is passed
 //    on only once it is whole;
+//  - combining marks past what one glyph may take. That version adds up
+//    the widths of a character and the marks read with it (two columns for
+//    U+302A to U+302F, U+3099 and U+309A), marks every column such a glyph
+//    claims, past the row's end through a null pointer, and walks all the
+//    marks joined so far for each text call that joins one more. Marks past
+//    the fifth since the last character that was not one (whatever came
+//    between them), or past the screen's width, are dropped: a cell keeps a
+//    character and five marks, so none of them was ever shown. A character
+//    alone wider than the screen becomes U+FFFD;
 //  - REP when the last character was not plain ASCII (a character of no
 //    width repeated for ever; a wide one in the last column ran past the
 //    row): it becomes an unknown sequence, which is ignored;
@@ -130,6 +139,8 @@ class OutputScanner {
   bool HoldingString() const;
   bool DropString(Step& step);
   void PassCharacter(Step& step, std::string_view bytes);
+  void StartGlyph(int width);
+  bool KeepMark(std::uint32_t mark);
   void ElementStarts(Step& step, bool mayBePlain);
   void NotPlain(Step& step, std::uint64_t from);
   bool Allowed() const;
@@ -179,6 +190,11 @@ class OutputScanner {
   std::uint32_t codepoint_ = 0;  // of the character begun
   std::string character_;        // its bytes, passed on once it is whole
   bool carried_ = false;         // begun before the write at hand
+  // Since the last character libvterm was certainly given that is not a
+  // combining mark: the marks passed on, and the most columns that
+  // character and they can claim together.
+  int marks_ = 0;
+  int glyphWidth_ = 0;
 
   // A device control string, passed on whole.
   bool holdingString_ = false;

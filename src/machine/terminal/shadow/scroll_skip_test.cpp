@@ -1,6 +1,7 @@
 #include "machine/terminal/shadow/scroll_skip.h"
 
 #include <gtest/gtest.h>
+#include <vterm.h>
 
 #include <string>
 #include <vector>
@@ -19,6 +20,28 @@ class RecordingEmulator : public ScrollSkip::Emulator {
   void Reply(std::string_view bytes) override { written += "<reply>" + std::string(bytes); }
   std::optional<int> CursorRowForSkip() override { return kRows - 1; }
   std::string written;
+};
+
+// libvterm itself at any size, and what it was given.
+class Vterm : public ScrollSkip::Emulator {
+ public:
+  Vterm(int rows, int columns) : vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, 1);
+    vterm_screen_reset(vterm_obtain_screen(vt_), 1);
+  }
+  ~Vterm() override { vterm_free(vt_); }
+  Vterm(const Vterm&) = delete;
+  Vterm& operator=(const Vterm&) = delete;
+  void Write(std::string_view bytes) override {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    written += bytes;
+  }
+  void Reply(std::string_view) override {}
+  std::optional<int> CursorRowForSkip() override { return std::nullopt; }
+  std::string written;
+
+ private:
+  VTerm* vt_;
 };
 
 std::string Lines(int count, std::string_view before = "") {
@@ -139,6 +162,40 @@ TEST(ScrollSkip, AFloodLeavesTheScreenAsTheFullParseDoes) {
     for (std::size_t at = 0; at < c.output.size(); at += 777)
       reads.push_back(std::string_view(c.output).substr(at, 777));
     ExpectTheSameScreen(reads);
+  }
+}
+
+// libvterm 0.1.4 wrote a glyph wider than the screen past the row's end: it
+// counts a character with its marks, two columns for some of them. A cell
+// keeps five marks, and the screen sets how wide a glyph may be.
+TEST(ScrollSkip, GivesTheEmulatorNoGlyphWiderThanTheScreen) {
+  const std::string voiced = "\xe3\x82\x99";  // U+3099, counted as two columns
+  const std::string acute = "\xcc\x81";       // U+0301, of no width
+  const std::string wide = "\xe3\x81\x8b";    // U+304B
+  const std::string replacement = "\xef\xbf\xbd";
+  const std::string nul(1, '\0'), between = "\x1b[m\r";
+  const struct {
+    const char* name;
+    int columns;
+    std::string output;
+    std::string given;
+  } cases[] = {
+      {"forty marks after a letter", 80, "a" + Repeat(voiced, 40), "a" + Repeat(voiced, 5)},
+      {"marks of no width", 80, "e" + Repeat(acute, 9) + "f" + acute,
+       "e" + Repeat(acute, 5) + "f" + acute},
+      {"marks with controls and sequences between them", 80, "a" + Repeat(nul + acute + between, 7),
+       "a" + Repeat(nul + acute + between, 5) + Repeat(nul + between, 2)},
+      {"as many marks as the screen is wide", 10, "a" + Repeat(voiced, 5), "a" + Repeat(voiced, 4)},
+      {"a mark too wide for a wide character's screen", 2, wide + voiced + acute, wide + acute},
+      {"a wide character on one column", 1, wide + "b", replacement + "b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Vterm emulator(5, c.columns);
+    ScrollSkip skip(emulator, false, 5, c.columns);
+    skip.Feed(c.output);
+    skip.Flush();
+    EXPECT_EQ(emulator.written, c.given);
   }
 }
 
