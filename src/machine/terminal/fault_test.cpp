@@ -170,6 +170,69 @@ TEST(Faults, ACharacterTheApplicationWritesInTwoPartsShowsWhole) {
   EXPECT_EQ(zcg.Terminal().RowText(1), "A│B│C");
 }
 
+// --- The shadow that reads the output ---
+
+struct ShadowFault {
+  const char* label;
+  int signal;
+};
+
+// The process that parses the shell's output crashes or stops: zcg starts
+// it afresh, the application draws its screen again, the shell is never
+// touched, and the next pop-up opens.
+void ShadowFaultThenPopUp(const ShadowFault& row) {
+  ZcgUnderTest zcg;
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+  const std::optional<ProcessStamp> shell = zcg.Shell();
+  const std::optional<ProcessStamp> shadow = zcg.Shadow();
+  ASSERT_TRUE(shell && shadow);
+  ASSERT_EQ(kill(shadow->pid, row.signal), 0);
+  // A stopped shadow is found out once output waits for it.
+  RunCommand(zcg, "echo nudge");
+  ASSERT_TRUE(zcg.WaitUntil([&] {
+    const std::optional<ProcessStamp> now = zcg.Shadow();
+    return now && now->pid != shadow->pid && Gone(*shadow);
+  })) << "a fresh shadow, the old one gone";
+  RunCommand(zcg, "echo after-$((6*7))");
+  ASSERT_TRUE(zcg.WaitForText("after-42")) << zcg.Terminal().ScreenText();
+  EXPECT_FALSE(Gone(*shell));
+  ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+  ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+  RunCommand(zcg, "echo alive-$((6*7))");
+  EXPECT_TRUE(zcg.WaitForText("alive-42")) << zcg.Terminal().ScreenText();
+}
+
+TEST(Faults, TheShadowCrashedOrHungCostsOnlyAFreshShadow) {
+  const ShadowFault rows[] = {{"crashed by SIGSEGV", SIGSEGV}, {"hung by SIGSTOP", SIGSTOP}};
+  for (const ShadowFault& row : rows) {
+    SCOPED_TRACE(row.label);
+    ShadowFaultThenPopUp(row);
+  }
+}
+
+// What the shadow may touch: its two pipes, under a seccomp filter (which
+// the sanitizer build leaves out, for its reports' sake).
+TEST(Faults, TheShadowHoldsOnlyItsPipesUnderAFilter) {
+  ZcgUnderTest zcg;
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+  const std::optional<ProcessStamp> shadow = zcg.Shadow();
+  ASSERT_TRUE(shadow);
+  const std::string proc = "/proc/" + std::to_string(shadow->pid);
+  std::set<std::string> descriptors;
+  for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd"))
+    descriptors.insert(entry.path().filename());
+  std::ifstream status(proc + "/status");
+  std::string seccomp;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Seccomp:", 0) == 0) seccomp = line;
+  if (SanitizerReports(SIGSEGV)) {
+    EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2"}));
+  } else {
+    EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1"}));
+    EXPECT_EQ(seccomp, "Seccomp:\t2");
+  }
+}
+
 // --- Output the emulator crashed on ---
 
 struct HostileOutput {
