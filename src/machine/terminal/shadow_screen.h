@@ -39,7 +39,10 @@ class ShadowScreen final : public OutputReader {
 
  private:
   struct Picture {
-    DisplayCells cells = DisplayCells(kCells);
+    // A constructor of its own: clang does not let a nested struct's member
+    // initializers serve inside the class that holds it.
+    Picture() : cells(kCells) {}
+    DisplayCells cells;
     HostedCursor cursor;
     KeyModes modes;
   };
