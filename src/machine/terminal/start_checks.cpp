@@ -16,7 +16,8 @@ namespace {
 
 bool NamesUtf8(const std::string& locale) {
   std::string lower;
-  for (const char c : locale) lower.push_back(static_cast<char>(std::tolower(c)));
+  for (const char c : locale)
+    lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
@@ -63,7 +64,10 @@ StartFacts GatherStartFacts() {
       break;
     }
   }
-  facts.localeInstalled = std::setlocale(LC_ALL, "") != nullptr;
+  // Another category's locale missing (LC_TIME, say) fails the whole of
+  // LC_ALL; only the characters' locale matters here.
+  facts.localeInstalled =
+      std::setlocale(LC_ALL, "") != nullptr || std::setlocale(LC_CTYPE, "") != nullptr;
   if (const char* term = std::getenv("TERM"))
     facts.term = term;
   else

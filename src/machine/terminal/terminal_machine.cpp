@@ -23,7 +23,6 @@ constexpr std::chrono::microseconds kTimerTick{54925};
 constexpr std::size_t kTerminalReadBytes = 4096;
 // How long a shell has to redraw its line after the size changed.
 constexpr std::chrono::milliseconds kRedrawWait{250};
-constexpr std::chrono::milliseconds kShadowCheck{250};
 
 CursorShape DosShapeOf(const HostedCursor& cursor) {
   const bool block = cursor.style && cursor.style->shape != CursorShapeKind::kUnderline;
@@ -308,8 +307,8 @@ std::optional<Clock::time_point> TerminalMachine::RelayDeadline(ServiceHooks* ho
   if (dirty_) deadline = lastPaint_ + kFrameInterval;
   if (hooks && scanner_.Holding()) deadline = Earliest(deadline, holdDeadline_);
   deadline = Earliest(deadline, sizeBackAt_);
-  // A shadow that stops taking its input is looked at again soon.
-  if (hosted_.Link().Sending()) deadline = Earliest(deadline, Clock::now() + kShadowCheck);
+  // A shadow that stops taking its input, or one due to start.
+  deadline = Earliest(deadline, hosted_.Link().NextCheck());
   if (hooks && hooks->WantsTimer()) {
     if (!nextTick_) nextTick_ = Clock::now() + kTimerTick;
     deadline = Earliest(deadline, nextTick_);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -46,15 +47,27 @@ void Confine() {
   seccomp_release(filter);
 }
 
-[[noreturn]] void RunChild(const char* name, int input, int output,
+// Closes every descriptor from `first` on: close_range(2) where the kernel
+// has it (5.9 on), else one by one up to the limit.
+bool CloseFrom(unsigned first) {
+  if (syscall(SYS_close_range, first, ~0U, 0U) == 0) return true;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  const rlim_t last = std::min<rlim_t>(limit.rlim_cur, 1U << 20);
+  for (rlim_t fd = first; fd < last; ++fd) close(static_cast<int>(fd));  // most were never open
+  return true;
+}
+
+[[noreturn]] void RunChild(const char* name, pid_t parent, int input, int output,
                            const SandboxedChild::Serve& serve) {
+  // Ends with the relay, however the relay ends, even stuck in a loop.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(125);
   SignalWatch::ResetForChild();
   prctl(PR_SET_NAME, name, 0, 0, 0);  // a name for ps(1) only: nothing depends on it
   if (dup2(input, 0) != 0 || dup2(output, 1) != 1) _exit(125);
   // Everything else goes: the terminal, the pseudo-terminal, the marker;
   // but for a sanitizer's report, standard error in the sanitizer build.
-  const unsigned firstClosed = SandboxFilters() ? 2U : 3U;
-  if (syscall(SYS_close_range, firstClosed, ~0U, 0U) != 0) _exit(125);
+  if (!CloseFrom(SandboxFilters() ? 2U : 3U)) _exit(125);
   // A crash leaves no core file behind in the user's directory.
   const rlimit noCore{0, 0};
   if (setrlimit(RLIMIT_CORE, &noCore) != 0 || chdir("/") != 0) _exit(125);
@@ -90,9 +103,19 @@ SandboxedChild::SandboxedChild(const char* name, const Serve& serve) {
     throw std::system_error(errno, std::generic_category(), "creating the shadow's pipe");
   fromChild_.Reset(up[0]);
   UniqueFd childOutput(up[1]);
+  // No handler of the relay's may run in the child before it has reset
+  // them all: an ending signal there would give the user's terminal back
+  // under the relay's feet.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);  // fails only for an unknown `how`
+  const pid_t parent = getpid();
   pid_ = fork();
-  if (pid_ == 0) RunChild(name, childInput.Get(), childOutput.Get(), serve);
-  if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "starting the shadow");
+  if (pid_ == 0) RunChild(name, parent, childInput.Get(), childOutput.Get(), serve);
+  const int error = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (pid_ < 0) throw std::system_error(error, std::generic_category(), "starting the shadow");
   MakeNonBlocking(toChild_.Get());
   MakeNonBlocking(fromChild_.Get());
 }

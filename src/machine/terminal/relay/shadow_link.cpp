@@ -4,12 +4,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace zcg::terminal {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kReadBytes = 64 * 1024;
+// One pass reads no more than this, so that a shadow that keeps writing
+// cannot keep the relay from the terminal and the shell.
+constexpr std::size_t kReadBudget = 1024 * 1024;
+// Unasked messages kept: a shadow sends only the terminal's answers unasked,
+// a few at a time.
+constexpr std::size_t kMostUnasked = 256;
 
 int MillisecondsLeft(Clock::time_point until) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
@@ -18,19 +25,21 @@ int MillisecondsLeft(Clock::time_point until) {
 
 }  // namespace
 
-ShadowLink::ShadowLink(SandboxedChild::Serve serve)
-    : serve_(std::move(serve)),
-      child_(std::make_unique<SandboxedChild>(kName, serve_)),
-      lastProgress_(Clock::now()) {}
+ShadowLink::ShadowLink(SandboxedChild::Serve serve) : serve_(std::move(serve)) {
+  starts_.push_back(Clock::now());
+  child_ = std::make_unique<SandboxedChild>(kName, serve_);
+  lastProgress_ = Clock::now();
+}
 
 void ShadowLink::Post(std::uint8_t type, std::string_view payload) {
+  if (!child_) return;  // nobody to tell; the next shadow starts knowing nothing
   if (queued_.empty()) lastProgress_ = Clock::now();
   wire::Frame(type, payload, queued_);
   Flush();
 }
 
 void ShadowLink::Flush() {
-  while (sentFrom_ < queued_.size()) {
+  while (child_ && sentFrom_ < queued_.size()) {
     const ssize_t n =
         write(child_->ToChild(), queued_.data() + sentFrom_, queued_.size() - sentFrom_);
     if (n > 0) {
@@ -41,7 +50,7 @@ void ShadowLink::Flush() {
     } else if (n < 0 && errno == EAGAIN) {
       break;
     } else {
-      Restart();  // EPIPE: the shadow has died
+      Lose();  // EPIPE: the shadow has died
       return;
     }
   }
@@ -54,25 +63,27 @@ void ShadowLink::Flush() {
   }
 }
 
-// False when the shadow has gone and was started afresh.
+// False when the shadow has been lost.
 bool ShadowLink::ReadSome() {
+  if (!child_) return false;
   char bytes[kReadBytes];
-  for (;;) {
+  std::size_t total = 0;
+  while (total < kReadBudget) {
     const ssize_t n = read(child_->FromChild(), bytes, sizeof bytes);
     if (n > 0) {
       reader_.Add({bytes, static_cast<std::size_t>(n)});
-      lastProgress_ = Clock::now();
+      total += static_cast<std::size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
-    Restart();  // the end of its pipe: it has died
+    Lose();  // the end of its pipe: it has died
     return false;
   }
   while (std::optional<wire::Message> message = reader_.Next())
     inbox_.push_back(std::move(*message));
-  if (reader_.Broken()) {
-    Restart();
+  if (reader_.Broken() || inbox_.size() > kMostUnasked) {
+    Lose();  // no shadow sends that
     return false;
   }
   return true;
@@ -82,31 +93,42 @@ void ShadowLink::Readable() { ReadSome(); }
 void ShadowLink::Writable() { Flush(); }
 
 void ShadowLink::CheckAlive() {
-  if (!queued_.empty() && Clock::now() - lastProgress_ > kPatience) Restart();
+  if (child_ && !queued_.empty() && Clock::now() - lastProgress_ > kPatience) Lose();
+  if (!child_ && startAt_ && Clock::now() >= *startAt_) Start();
+}
+
+std::optional<Clock::time_point> ShadowLink::NextCheck() const {
+  if (!child_) return startAt_;
+  if (!queued_.empty()) return lastProgress_ + kPatience;
+  return std::nullopt;
 }
 
 std::optional<std::string> ShadowLink::Ask(std::uint8_t type, std::string_view payload,
                                            std::uint8_t answer) {
-  const int restartsBefore = restarts_;
+  if (!child_) return std::nullopt;
+  const int lostBefore = restarts_;
   Post(type, payload);
-  lastProgress_ = Clock::now();
+  // What waits ahead of the request goes first, as long as the shadow
+  // takes it; the answer then has a second.
+  std::optional<Clock::time_point> until;
   for (;;) {
-    const Clock::time_point until = lastProgress_ + kPatience;
-    if (restarts_ != restartsBefore) return std::nullopt;
+    if (restarts_ != lostBefore || !child_) return std::nullopt;
     for (auto message = inbox_.begin(); message != inbox_.end(); ++message) {
       if (message->type != answer) continue;
       std::string found = std::move(message->payload);
       inbox_.erase(message);
       return found;
     }
-    if (Clock::now() >= until) {
-      Restart();
+    if (!until && !Sending()) until = Clock::now() + kPatience;
+    const Clock::time_point deadline = until ? *until : lastProgress_ + kPatience;
+    if (Clock::now() >= deadline) {
+      Lose();
       return std::nullopt;
     }
     pollfd fds[] = {{child_->FromChild(), POLLIN, 0},
                     {child_->ToChild(), static_cast<short>(Sending() ? POLLOUT : 0), 0}};
-    if (poll(fds, 2, MillisecondsLeft(until)) < 0 && errno != EINTR) {
-      Restart();
+    if (poll(fds, 2, MillisecondsLeft(deadline)) < 0 && errno != EINTR) {
+      Lose();
       return std::nullopt;
     }
     if (fds[1].revents != 0) Flush();
@@ -127,15 +149,35 @@ std::vector<std::string> ShadowLink::Take(std::uint8_t type) {
   return taken;
 }
 
-void ShadowLink::Restart() {
-  child_->Kill();
-  child_ = std::make_unique<SandboxedChild>(kName, serve_);
+void ShadowLink::Lose() {
+  if (child_) child_->Kill();
+  child_.reset();
   queued_.clear();
   sentFrom_ = 0;
   reader_ = {};
   inbox_.clear();
-  lastProgress_ = Clock::now();
   ++restarts_;
+  const Clock::time_point now = Clock::now();
+  while (!starts_.empty() && now - starts_.front() > kStartWindow) starts_.pop_front();
+  if (starts_.size() < static_cast<std::size_t>(kStartsPerWindow)) {
+    Start();
+  } else {
+    startAt_ = now + kStartPause;
+  }
+}
+
+// A start that fails leaves no shadow and tries again later: the relay
+// carries on either way.
+void ShadowLink::Start() {
+  startAt_.reset();
+  starts_.push_back(Clock::now());
+  try {
+    child_ = std::make_unique<SandboxedChild>(kName, serve_);
+    lastProgress_ = Clock::now();
+  } catch (const std::system_error&) {
+    child_.reset();
+    startAt_ = Clock::now() + kStartPause;
+  }
 }
 
 }  // namespace zcg::terminal

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -149,6 +150,30 @@ TEST(ShadowLink, NeverBlocksAndGivesUpOnAShadowThatTakesNothing) {
   EXPECT_EQ(link.Restarts(), 1);
   EXPECT_FALSE(link.Backlogged());
   EXPECT_EQ(link.Ask(kEcho, "again", kEchoed), "again");
+}
+
+}  // namespace
+}  // namespace zcg::terminal
+
+namespace zcg::terminal {
+namespace {
+
+// A shadow that cannot run at all (here: one that ends at once) costs a few
+// starts, then a pause, and never a loop of forks.
+TEST(ShadowLink, RationsTheStartsOfAShadowThatCannotRun) {
+  ShadowLink link([](int, int) {});
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd fds[] = {{link.ReadFd(), POLLIN, 0}};
+    poll(fds, 1, 20);
+    if (fds[0].revents != 0) link.Readable();
+    link.CheckAlive();
+  }
+  EXPECT_EQ(link.Restarts(), ShadowLink::kStartsPerWindow);
+  EXPECT_EQ(link.Pid(), -1) << "none while it waits to try again";
+  EXPECT_EQ(link.Ask(kEcho, "", kEchoed), std::nullopt);
+  ASSERT_TRUE(link.NextCheck());
+  EXPECT_GT(*link.NextCheck(), std::chrono::steady_clock::now() + std::chrono::seconds(4));
 }
 
 }  // namespace

@@ -60,9 +60,17 @@ ShellProcess::ShellProcess(const ShellStart& start) {
   size.ws_row = kRows;
   size.ws_col = kColumns;
   int master = -1;
+  // No handler of the relay's may run in the child before it has reset
+  // them all (see RunShell).
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);  // fails only for an unknown `how`
   pid_ = forkpty(&master, nullptr, &settings, &size);
-  if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "starting the shell");
   if (pid_ == 0) RunShell(start);
+  const int forkError = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (pid_ < 0) throw std::system_error(forkError, std::generic_category(), "starting the shell");
   master_.Reset(master);
   // A blocking master would let a shell that writes nothing stall the relay,
   // and a copy inherited by anything started later would keep the pseudo-

@@ -62,11 +62,26 @@ void Install(int signal, void (*handler)(int), int flags) {
   sigaction(signal, &action, nullptr);  // a listed signal is always valid
 }
 
+// A stack of its own for the ending handlers, so that a stack overflow can
+// still give the terminal back. Untouched pages of it cost no memory.
+alignas(16) char handlerStack[256 * 1024];
+
+// Unless a sanitizer has put one in place already, for its own reports.
+void UseHandlerStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+  stack_t ours{};
+  ours.ss_sp = handlerStack;
+  ours.ss_size = sizeof handlerStack;
+  sigaltstack(&ours, nullptr);  // without it an overflow simply ends the process, as before
+}
+
 void InstallEnding(int signal) {
   struct sigaction action {};
   action.sa_sigaction = &OnEnding;
-  action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+  // A second ending signal waits until the terminal has been given back.
+  sigfillset(&action.sa_mask);
   sigaction(signal, &action, &previous[signal]);  // a listed signal is always valid
 }
 
@@ -91,6 +106,7 @@ SignalWatch::SignalWatch() {
   writeFd_.Reset(fds[1]);
   pipeWriteFd = writeFd_.Get();
   for (const int signal : kWatched) Install(signal, &OnWatched, SA_RESTART);
+  UseHandlerStack();
   ForEachEndingSignal(&InstallEnding);
   // A terminal or shell gone away shows in the write's result instead.
   Install(SIGPIPE, SIG_IGN, 0);
