@@ -1,7 +1,6 @@
 #include "machine/terminal/shadow_screen.h"
 
-#include <cstring>
-
+#include "machine/terminal/shadow/picture_codec.h"
 #include "machine/terminal/shadow/shadow_server.h"
 #include "machine/terminal/wire/message_pipe.h"
 
@@ -20,23 +19,18 @@ std::string ShadowScreen::TakeReplies() {
   return replies;
 }
 
-const ShadowScreen::Picture& ShadowScreen::Current() {
+const ScreenPicture& ShadowScreen::Current() {
   if (picture_) return *picture_;
-  picture_.emplace();
   const std::optional<std::string> answer =
       link_.Ask(shadow_message::kPicture, {}, shadow_message::kScreen);
-  if (!answer) return *picture_;  // started afresh: nothing is known
-  std::string_view payload = *answer;
-  bool bell = false;
-  std::uint32_t count = 0;
-  Picture got;
-  if (!wire::Get(payload, got.cursor) || !wire::Get(payload, got.modes) ||
-      !wire::Get(payload, bell) || !wire::Get(payload, count) || count != kCells ||
-      payload.size() != count * sizeof(DisplayCell))
+  std::optional<ScreenPicture> got = answer ? DecodePicture(*answer) : std::nullopt;
+  if (answer && !got) link_.Discard();  // no shadow sends that
+  if (!got) {
+    picture_.emplace();  // started afresh: nothing is known
     return *picture_;
-  std::memcpy(got.cells.data(), payload.data(), payload.size());
-  bell_ = bell_ || bell;
-  *picture_ = std::move(got);
+  }
+  bell_ = bell_ || got->bell;
+  picture_ = std::move(got);
   return *picture_;
 }
 

@@ -10,6 +10,7 @@
 #include "machine/terminal/relay/shadow_link.h"
 #include "machine/terminal/relay/shell_link.h"
 #include "machine/terminal/shadow/hosted_screen.h"
+#include "machine/terminal/shadow/picture_codec.h"
 
 // The hosted screen as the machine sees it: kept by the shadow process, fed
 // through its link, and read back as one picture (cells, cursor, key modes,
@@ -38,18 +39,10 @@ class ShadowScreen final : public OutputReader {
   ShadowLink& Link() { return link_; }
 
  private:
-  struct Picture {
-    // A constructor of its own: clang does not let a nested struct's member
-    // initializers serve inside the class that holds it.
-    Picture() : cells(kCells) {}
-    DisplayCells cells;
-    HostedCursor cursor;
-    KeyModes modes;
-  };
-  const Picture& Current();
+  const ScreenPicture& Current();
 
   ShadowLink link_;
-  std::optional<Picture> picture_;
+  std::optional<ScreenPicture> picture_;
   bool bell_ = false;
 };
 

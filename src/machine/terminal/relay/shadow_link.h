@@ -37,6 +37,8 @@ class ShadowLink {
   // about a second once the request has gone out; nothing when the shadow
   // had to be started afresh or there is none.
   std::optional<std::string> Ask(std::uint8_t type, std::string_view payload, std::uint8_t answer);
+  // The shadow sent what no shadow would: it is started afresh.
+  void Discard() { Lose(); }
   // The messages of `type` that have come unasked, oldest first.
   std::vector<std::string> Take(std::uint8_t type);
 

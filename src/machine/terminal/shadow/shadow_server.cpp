@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/terminal/shadow/hosted_screen.h"
+#include "machine/terminal/shadow/picture_codec.h"
 #include "machine/terminal/wire/message_pipe.h"
 
 namespace zcg::terminal {
@@ -31,15 +32,12 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 std::string Picture(HostedScreen& hosted) {
-  DisplayCells cells(kCells);
-  hosted.ReadCells(cells);
-  std::string payload;
-  wire::Put(payload, hosted.Cursor());
-  wire::Put(payload, hosted.Modes());
-  wire::Put(payload, hosted.TakeBell());
-  wire::Put(payload, static_cast<std::uint32_t>(cells.size()));
-  payload.append(reinterpret_cast<const char*>(cells.data()), cells.size() * sizeof(DisplayCell));
-  return payload;
+  ScreenPicture picture;
+  hosted.ReadCells(picture.cells);
+  picture.cursor = hosted.Cursor();
+  picture.modes = hosted.Modes();
+  picture.bell = hosted.TakeBell();
+  return EncodePicture(picture);
 }
 
 void Paint(HostedScreen& hosted, std::string_view payload) {

@@ -24,7 +24,7 @@ void Frame(std::uint8_t type, std::string_view payload, std::string& out);
 class MessageReader {
  public:
   // A message longer than this is a broken peer, never a real one.
-  static constexpr std::size_t kLongest = 64 * 1024 * 1024;
+  static constexpr std::size_t kLongest = 4 * 1024 * 1024;
 
   void Add(std::string_view bytes) { buffer_.append(bytes); }
   // The next whole message, if one has arrived.

@@ -1,0 +1,26 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "machine/terminal/cells/display_cell.h"
+#include "machine/terminal/keys/key_modes.h"
+#include "machine/terminal/shadow/hosted_screen.h"
+
+// The hosted screen's picture as the shadow sends it to the relay. It is
+// written field by field and read back the same way, every field checked:
+// the shadow parses what the shell writes, so the relay takes nothing from
+// it on trust. A picture no shadow would send is refused whole.
+namespace zcg::terminal {
+
+struct ScreenPicture {
+  DisplayCells cells = DisplayCells(kCells);
+  HostedCursor cursor;
+  KeyModes modes;
+  bool bell = false;
+};
+
+std::string EncodePicture(const ScreenPicture& picture);
+std::optional<ScreenPicture> DecodePicture(std::string_view bytes);
+
+}  // namespace zcg::terminal
