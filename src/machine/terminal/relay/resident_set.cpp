@@ -1,6 +1,7 @@
 #include "machine/terminal/relay/resident_set.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -68,6 +69,9 @@ unsigned long Number(std::string_view text, int base = 10, unsigned long otherwi
 }  // namespace
 
 void ShedCleanPages() {
+  // Freed heap goes back too: what start-up and a wake built and let go of,
+  // and what the hosted screen held before it moved to the shadow.
+  malloc_trim(0);
   const std::string smaps = ReadWhole("/proc/self/smaps");
   Mapping mapping;
   for (std::string_view rest = smaps; !rest.empty();) {
