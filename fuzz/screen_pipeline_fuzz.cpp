@@ -4,6 +4,8 @@
 // then the program wakes, draws and scrolls in the cell memory, paints that,
 // and hands its cells back to the hosted screen. A second emulator reads
 // what the renderer wrote; it must show exactly the frame that was wanted.
+// It is libvterm 0.1.4, which drops faint, conceal and overline; the scanner
+// that keeps them for the hosted screen keeps them for it too.
 //
 // The input makes the output and its reads as FuzzedOutput says.
 #include <algorithm>
@@ -14,9 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/terminal/shadow/hosted_screen.h"
 #include "machine/terminal/drawing/program_screen.h"
 #include "machine/terminal/drawing/renderer.h"
+#include "machine/terminal/shadow/hosted_screen.h"
+#include "machine/terminal/shadow/output_scanner.h"
 #include "machine/terminal/testing/terminal_model.h"
 #include "seeded_random.h"
 
@@ -77,7 +80,10 @@ class Pipeline {
 
  private:
   void Show(std::size_t chunk, const char* when) {
-    terminal_.Feed(renderer_.Render(frame_));
+    rendered_.clear();
+    marks_.clear();
+    scanner_.Scan(renderer_.Render(frame_), rendered_, marks_);
+    terminal_.Feed(rendered_);
     const DisplayCells shown = terminal_.Screen();
     for (int cell = 0; cell < kCells; ++cell)
       if (!Same(shown[cell], frame_.cells[cell])) {
@@ -89,11 +95,11 @@ class Pipeline {
                      static_cast<unsigned>(frame_.cells[cell].chars[0]), frame_.cells[cell].width);
         for (const DisplayCell* c :
              {&shown[cell], static_cast<const DisplayCell*>(&frame_.cells[cell])})
-          std::fprintf(stderr, " fg %d/%d bg %d/%d b%d i%d k%d r%d s%d u%d\n",
+          std::fprintf(stderr, " fg %d/%d bg %d/%d b%d i%d k%d r%d s%d u%d f%d c%d o%d\n",
                        c->style.foreground.kind, c->style.foreground.index,
                        c->style.background.kind, c->style.background.index, c->style.bold,
                        c->style.italic, c->style.blink, c->style.reverse, c->style.strike,
-                       c->style.underline);
+                       c->style.underline, c->style.faint, c->style.conceal, c->style.overline);
         for (const DisplayCells* row : {&shown, static_cast<const DisplayCells*>(&frame_.cells)}) {
           std::fprintf(stderr, "%s:", row == &shown ? " shown" : "wanted");
           for (int at = cell - cell % kColumns; at < cell - cell % kColumns + kColumns; ++at)
@@ -117,6 +123,9 @@ class Pipeline {
   ProgramScreen program_;
   Renderer renderer_;
   Frame frame_;
+  OutputScanner scanner_;
+  std::string rendered_;
+  std::vector<ScanMark> marks_;
   TerminalModel terminal_;
 };
 

@@ -3,11 +3,15 @@
 // and one that parses every byte. After every chunk of reads they must agree
 // on every cell, the cursor, the pen, the line attributes, the key modes, the
 // replies and the bell; at the end also on the modes libvterm reports. Now
-// and then the program paints over both, as it does at a wake.
+// and then the program paints over both, as it does at a wake, and puts
+// the pen back as it was. A third libvterm, behind the scanner alone and
+// never painted over, holds in its pen's font the faint, conceal and
+// overline the scanner follows.
 //
 // The input makes the output and its reads as FuzzedOutput says.
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "machine/terminal/shadow/hosted_screen.h"
+#include "machine/terminal/shadow/output_scanner.h"
 #include "seeded_random.h"
 
 namespace {
@@ -25,6 +30,8 @@ using Random = zcg::fuzz::SeededRandom;
 using zcg::terminal::CellChange;
 using zcg::terminal::HostedCursor;
 using zcg::terminal::HostedScreen;
+using zcg::terminal::OutputScanner;
+using zcg::terminal::ScanMark;
 
 [[noreturn]] void Differ(const char* what, std::size_t chunk, int row = -1, int column = -1) {
   std::fprintf(stderr, "the screens differ in %s after chunk %zu (row %d, column %d)\n", what,
@@ -64,6 +71,43 @@ bool SamePen(VTermState* a, VTermState* b) {
   return true;
 }
 
+int PenFont(VTerm* vt) {
+  VTermValue value{};
+  vterm_state_get_penattr(vterm_obtain_state(vt), VTERM_ATTR_FONT, &value);
+  return value.number;
+}
+
+class ScannedVterm {
+ public:
+  ScannedVterm() : vt_(vterm_new(zcg::kRows, zcg::kColumns)) {
+    vterm_set_utf8(vt_, 1);
+    VTermScreen* screen = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(screen, 1);
+    vterm_screen_reset(screen, 1);
+  }
+  ~ScannedVterm() { vterm_free(vt_); }
+  ScannedVterm(const ScannedVterm&) = delete;
+  ScannedVterm& operator=(const ScannedVterm&) = delete;
+
+  // In pieces libvterm takes; the scanner holds a character cut short.
+  void Feed(std::string_view read) {
+    for (; !read.empty(); read.remove_prefix(std::min<std::size_t>(read.size(), 4096))) {
+      out_.clear();
+      marks_.clear();
+      scanner_.Scan(read.substr(0, 4096), out_, marks_);
+      vterm_input_write(vt_, out_.data(), out_.size());
+    }
+  }
+  int Font() const { return PenFont(vt_); }
+  int Followed() const { return scanner_.SideAttributes(); }
+
+ private:
+  VTerm* vt_;
+  OutputScanner scanner_;
+  std::string out_;
+  std::vector<ScanMark> marks_;
+};
+
 void Compare(HostedScreen& fast, HostedScreen& full, std::size_t chunk) {
   VTerm* a = fast.Emulator();
   VTerm* b = full.Emulator();
@@ -83,6 +127,7 @@ void Compare(HostedScreen& fast, HostedScreen& full, std::size_t chunk) {
   }
   if (!(fast.Cursor() == full.Cursor())) Differ("the cursor", chunk);
   if (!SamePen(vterm_obtain_state(a), vterm_obtain_state(b))) Differ("the pen", chunk);
+  if (PenFont(a) > 7) Differ("the pen's font, which holds nothing else", chunk);
   if (!(fast.Modes() == full.Modes())) Differ("the key modes", chunk);
   if (fast.TakeReplies() != full.TakeReplies()) Differ("the replies", chunk);
   if (fast.TakeBell() != full.TakeBell()) Differ("the bell", chunk);
@@ -118,13 +163,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zcg::fuzz::FuzzedOutput output(data, size, 64 * 1024);
   HostedScreen fast(true);
   HostedScreen full(false);
+  ScannedVterm scanned;
   std::size_t chunk = 0;
   for (; output.NextChunk([&](std::string_view read) {
          fast.Feed(read);
          full.Feed(read);
+         scanned.Feed(read);
+         if (scanned.Font() != scanned.Followed()) Differ("the pen the scanner follows", chunk);
        });
        ++chunk) {
-    if (output.Random().Below(16) == 0) Paint(fast, full, output.Random());
+    if (output.Random().Below(16) == 0) {
+      const int font = PenFont(fast.Emulator());
+      Paint(fast, full, output.Random());
+      if (PenFont(fast.Emulator()) != font) Differ("the pen a paint put back", chunk);
+    }
     Compare(fast, full, chunk);
   }
   fast.Feed(kModeQueries);

@@ -221,6 +221,26 @@ INSTANTIATE_TEST_SUITE_P(
                                 "line 24 of the file", "\x1b:q!\r"}),
     [](const testing::TestParamInfo<Application>& row) { return row.param.label; });
 
+// The model terminal is libvterm 0.1.4 too, which drops conceal; so the
+// bytes zcg sent are read instead: the hidden word goes out concealed. The
+// command line spells it apart, so that only the output holds it.
+TEST(Zcg, ConcealedTextReachesTheTerminalConcealed) {
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  RunCommand(zcg, "printf 'pass: \\033[8m%s%s\\033[0m ok\\n' sec ret");
+  ASSERT_TRUE(zcg.WaitForText("pass: secret ok")) << zcg.Terminal().ScreenText();
+  zcg.WaitForQuiet();
+  const std::string& output = zcg.Output();
+  const std::size_t word = output.rfind("secret");
+  ASSERT_NE(word, std::string::npos);
+  const std::size_t pen = output.rfind("\x1b[", word);
+  ASSERT_NE(pen, std::string::npos);
+  const std::string sgr = output.substr(pen, word - pen);
+  EXPECT_TRUE(sgr == "\x1b[8m" || sgr.ends_with(";8m")) << testing::PrintToString(sgr);
+  const std::size_t after = output.find("\x1b[", word);
+  EXPECT_EQ(output.substr(word, after - word), "secret") << "and nothing else";
+}
+
 TEST(Zcg, OutputWrittenWhileTheMenuIsUpAppearsAfterQuitAndNotBefore) {
   ZcgUnderTest zcg;
   WaitForPrompt(zcg);

@@ -32,6 +32,9 @@ struct CellStyle {
   bool blink = false;
   bool reverse = false;
   bool strike = false;
+  bool faint = false;
+  bool conceal = false;  // shown as blanks in its colours
+  bool overline = false;
   std::uint8_t underline = 0;  // 0 none, 1 single, 2 double, 3 curly
   friend bool operator==(const CellStyle&, const CellStyle&) = default;
 };

@@ -11,6 +11,8 @@ DosCell DosCellOf(const DisplayCell& cell) {
   if (cell.width == 0) return dos;
   if (cell.chars[0] == 0) {
     dos.character = kEmpty;
+  } else if (cell.style.conceal) {
+    dos.character = ' ';
   } else {
     dos.character = Cp437FromUnicode(cell.chars[0]).value_or(kStandIn);
   }

@@ -21,7 +21,10 @@ inline constexpr std::uint8_t kEmpty = 0x00;
 // blank on the adapter, so that the cell memory keeps it apart from a
 // blank the application wrote, as the hosted screen does.
 // The right half of a wide character reads as a blank; combining marks are
-// dropped; a base character code page 437 lacks becomes the stand-in.
+// dropped; a base character code page 437 lacks becomes the stand-in. A
+// concealed character reads as a blank the application wrote, in its
+// colours: what it hid (a password, say) stays hidden from the program too.
+// Faint and overline have no place in the attribute.
 DosCell DosCellOf(const DisplayCell& cell);
 
 // The cell as the adapter would show it: the byte's glyph (0x00 and 0xFF as

@@ -16,6 +16,12 @@ TEST(DosCells, HostedCharactersBecomeCodePage437) {
   DisplayCell accented = Character(U'e');
   accented.chars[1] = U'\x0301';  // a combining acute accent
   DisplayCell rightHalf = Character(0, 0);
+  DisplayCell concealed = Character(U'p');
+  concealed.style.conceal = true;
+  DisplayCell concealedWide = Character(U'中', 2);
+  concealedWide.style.conceal = true;
+  DisplayCell faintOverlined = Character(U'A');
+  faintOverlined.style.faint = faintOverlined.style.overline = true;
   struct Row {
     const char* label;
     DisplayCell cell;
@@ -35,12 +41,18 @@ TEST(DosCells, HostedCharactersBecomeCodePage437) {
       {"euro sign lacks a code", Character(U'€'), kStandIn},
       {"wide character", Character(U'中', 2), kStandIn},
       {"its right half", rightHalf, ' '},
+      {"concealed: a blank, the glyph hidden", concealed, ' '},
+      {"a concealed wide character", concealedWide, ' '},
+      {"faint and overlined: as they are", faintOverlined, 'A'},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     EXPECT_EQ(DosCellOf(row.cell).character, row.character);
     EXPECT_EQ(DosCellOf(row.cell).attribute, 0x07);
   }
+  concealed.style.foreground = Colour::Indexed(1);
+  concealed.style.background = Colour::Indexed(4);
+  EXPECT_EQ(DosCellOf(concealed), (DosCell{' ', 0x14})) << "in its colours";
 }
 
 TEST(DosCells, CodePage437CellsShowTheirGlyphsInTheirColours) {

@@ -42,12 +42,23 @@ Codes Differences(const CellStyle& from, const CellStyle& to) {
   auto flag = [&codes](bool was, bool is, const char* on, const char* off) {
     if (was != is) codes.emplace_back(is ? on : off);
   };
-  flag(from.bold, to.bold, "1", "22");
+  // Bold and faint have one code to end them both: ending either ends the
+  // two, and the one that stays comes back.
+  if ((from.bold && !to.bold) || (from.faint && !to.faint)) {
+    codes.emplace_back("22");
+    if (to.bold) codes.emplace_back("1");
+    if (to.faint) codes.emplace_back("2");
+  } else {
+    flag(from.bold, to.bold, "1", "22");
+    flag(from.faint, to.faint, "2", "22");
+  }
   flag(from.italic, to.italic, "3", "23");
   if (from.underline != to.underline) codes.push_back(UnderlineCode(to.underline));
   flag(from.blink, to.blink, "5", "25");
   flag(from.reverse, to.reverse, "7", "27");
+  flag(from.conceal, to.conceal, "8", "28");
   flag(from.strike, to.strike, "9", "29");
+  flag(from.overline, to.overline, "53", "55");
   if (from.foreground != to.foreground) codes.push_back(ColourCode(to.foreground, 30));
   if (from.background != to.background) codes.push_back(ColourCode(to.background, 40));
   return codes;

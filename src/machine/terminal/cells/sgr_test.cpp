@@ -23,6 +23,16 @@ TEST(Sgr, ChangesOnlyWhatDiffersOrResetsWhenThatIsShorter) {
   everything.blink = true;
   everything.reverse = true;
   everything.strike = true;
+  everything.faint = true;
+  everything.conceal = true;
+  everything.overline = true;
+  CellStyle faintMenu = menu;
+  faintMenu.faint = true;
+  CellStyle boldFaintMenu = boldMenu;
+  boldFaintMenu.faint = true;
+  CellStyle hiddenMenu = menu;
+  hiddenMenu.conceal = true;
+  hiddenMenu.overline = true;
   struct Row {
     const char* label;
     CellStyle from;
@@ -35,7 +45,18 @@ TEST(Sgr, ChangesOnlyWhatDiffersOrResetsWhenThatIsShorter) {
       {"bold on", menu, boldMenu, "\x1b[1m"},
       {"bold off", boldMenu, menu, "\x1b[22m"},
       {"back to plain: a reset", highlight, CellStyle{}, "\x1b[m"},
-      {"from plain, 256 and RGB", CellStyle{}, everything, "\x1b[3;4:2;5;7;9;38;2;1;2;3;48;5;200m"},
+      {"from plain, 256 and RGB", CellStyle{}, everything,
+       "\x1b[2;3;4:2;5;7;8;9;53;38;2;1;2;3;48;5;200m"},
+      {"faint on", menu, faintMenu, "\x1b[2m"},
+      {"faint off", faintMenu, menu, "\x1b[22m"},
+      {"bold and faint on", menu, boldFaintMenu, "\x1b[1;2m"},
+      // 22 ends both: the one that stays is set again.
+      {"bold off, faint stays", boldFaintMenu, faintMenu, "\x1b[22;2m"},
+      {"faint off, bold stays", boldFaintMenu, boldMenu, "\x1b[22;1m"},
+      {"bold for faint", boldMenu, faintMenu, "\x1b[22;2m"},
+      {"faint beside bold", boldMenu, boldFaintMenu, "\x1b[2m"},
+      {"conceal and overline on", menu, hiddenMenu, "\x1b[8;53m"},
+      {"conceal and overline off", hiddenMenu, menu, "\x1b[28;55m"},
       {"everything off but colours: a reset is shorter", everything, menu, "\x1b[0;93;44m"},
   };
   for (const Row& row : rows) {

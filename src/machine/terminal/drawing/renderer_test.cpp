@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "machine/terminal/cells/dos_cells.h"
+#include "machine/terminal/shadow/output_scanner.h"
 #include "machine/terminal/testing/terminal_model.h"
 
 namespace zcg::terminal {
@@ -109,6 +110,23 @@ TEST(Renderer, AHighlightMoveSendsOnlyTheCellsThatChanged) {
   EXPECT_LE(move.size(), 60u) << testing::PrintToString(move);
 }
 
+// The model is libvterm 0.1.4, which drops faint, conceal and overline; the
+// scanner that keeps them for the hosted screen keeps them for it too.
+class ModelShowingAll {
+ public:
+  void Feed(std::string_view bytes) {
+    std::string kept;
+    std::vector<ScanMark> marks;
+    scanner_.Scan(bytes, kept, marks);
+    model_.Feed(kept);
+  }
+  DisplayCells Screen() const { return model_.Screen(); }
+
+ private:
+  TerminalModel model_{kRows, kColumns};
+  OutputScanner scanner_;
+};
+
 TEST(Renderer, TheTerminalShowsEachFrameExactly) {
   CellStyle rgb;
   rgb.foreground = Colour::Rgb(255, 128, 0);
@@ -122,6 +140,12 @@ TEST(Renderer, TheTerminalShowsEachFrameExactly) {
   loud.foreground = Colour::Indexed(12);
   CellStyle erased;
   erased.background = Colour::Indexed(4);
+  CellStyle bold, faint, boldFaint, hidden, overlined;
+  bold.bold = boldFaint.bold = true;
+  faint.faint = boldFaint.faint = overlined.faint = true;
+  hidden.conceal = true;
+  hidden.background = Colour::Indexed(1);
+  overlined.overline = true;
   struct Row {
     const char* label;
     Frame frame;
@@ -142,12 +166,22 @@ TEST(Renderer, TheTerminalShowsEachFrameExactly) {
     rows.back().frame.cells[CellIndex(7, column)].style = erased;
   rows.push_back({"last cell of the screen", Frame{}});
   Put(rows.back().frame, 24, 79, U"┘");
+  // Bold and faint end together: each change from one to the next.
+  rows.push_back({"faint beside bold, concealed and overlined", Frame{}});
+  Put(rows.back().frame, 0, 0, U"BF", boldFaint);
+  Put(rows.back().frame, 0, 2, U"B", bold);
+  Put(rows.back().frame, 0, 3, U"BF", boldFaint);
+  Put(rows.back().frame, 0, 5, U"F", faint);
+  Put(rows.back().frame, 0, 6, U"B", bold);
+  Put(rows.back().frame, 0, 7, U"plain");
+  Put(rows.back().frame, 0, 12, U"secret", hidden);
+  Put(rows.back().frame, 0, 18, U"over", overlined);
 
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     Renderer renderer;
     renderer.Reset(kRows, kColumns);
-    TerminalModel terminal(kRows, kColumns);
+    ModelShowingAll terminal;
     // Every frame from every other, so each is reached from a real picture.
     for (const Row& from : rows) {
       terminal.Feed(renderer.Render(from.frame));

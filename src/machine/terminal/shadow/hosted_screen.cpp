@@ -23,6 +23,42 @@ std::string CursorPositionSequence(int row, int column) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
+// libvterm answers DECRQSS for SGR with its pen, font and all; the font
+// holds faint, conceal and overline (see SideAttribute), which the answer
+// names instead.
+std::string WithSideAttributesNamed(std::string replies) {
+  constexpr std::string_view kPenReport = "1$r";
+  for (std::size_t at = 0; (at = replies.find(kPenReport, at)) != std::string::npos;) {
+    const std::size_t begin = at + kPenReport.size();
+    const std::size_t end = replies.find_first_not_of("0123456789;:", begin);
+    const bool afterDcs = (at >= 2 && replies.compare(at - 2, 2, "\x1bP") == 0) ||
+                          (at >= 1 && replies[at - 1] == '\x90');
+    at = begin;
+    if (!afterDcs || end == std::string::npos || replies[end] != 'm') continue;
+    std::string named;
+    const auto add = [&named](std::string_view code) {
+      named.append(named.empty() ? "" : ";").append(code);
+    };
+    for (std::size_t group = begin; group < end;) {
+      const std::size_t next = std::min(replies.find(';', group), end);
+      const std::string_view code = std::string_view(replies).substr(group, next - group);
+      group = next + 1;
+      if (code.size() != 2 || code[0] != '1') {  // the only codes of 10 to 19 are fonts
+        add(code);
+        continue;
+      }
+      CellStyle side;
+      SetSideAttributes(side, code[1] - '0');
+      if (side.faint) add("2");
+      if (side.conceal) add("8");
+      if (side.overline) add("53");
+    }
+    replies.replace(begin, end - begin, named);
+    at = begin + named.size();
+  }
+  return replies;
+}
+
 // 0xFF goes in as a no-break space, which reads back as 0xFF.
 char32_t GlyphToPaint(std::uint8_t character) {
   return character == 0xFF ? U'\x00A0' : kCp437Glyphs[character];
@@ -108,7 +144,9 @@ VTerm* HostedScreen::Emulator() const {
   return vt_;
 }
 
-std::string HostedScreen::TakeReplies() { return std::exchange(replies_, {}); }
+std::string HostedScreen::TakeReplies() {
+  return WithSideAttributesNamed(std::exchange(replies_, {}));
+}
 bool HostedScreen::TakeBell() { return std::exchange(bell_, false); }
 
 // The skip hands over what it holds first, so that the output before the
@@ -210,6 +248,8 @@ std::string HostedScreen::PenSequence() const {
   pen.strike = flag(VTERM_ATTR_STRIKE);
   vterm_state_get_penattr(state_, VTERM_ATTR_UNDERLINE, &value);
   pen.underline = static_cast<std::uint8_t>(value.number);
+  vterm_state_get_penattr(state_, VTERM_ATTR_FONT, &value);
+  SetSideAttributes(pen, value.number);
   vterm_state_get_penattr(state_, VTERM_ATTR_FOREGROUND, &value);
   pen.foreground = ColourOf(value.color, false);
   vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &value);

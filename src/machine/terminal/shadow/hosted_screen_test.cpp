@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace zcg::terminal {
 namespace {
 
@@ -63,12 +66,13 @@ TEST(HostedScreen, AFullScreenProgramLeavesNothingBehind) {
 
 TEST(HostedScreen, TheProgramsCellsGoInWithoutDisturbingTheApplicationsPen) {
   HostedScreen screen;
-  screen.Feed("\x1b[1;32m");
+  screen.Feed("\x1b[1;32;8m");
   screen.Paint({{0, 0, {'Z', 0x1E}}, {0, 1, {0xC4, 0x1E}}, {3, 79, {0xFF, 0x07}}},
                HostedCursor{5, 2, true, std::nullopt});
   EXPECT_EQ(screen.Cell(0, 0).chars[0], U'Z');
   EXPECT_EQ(screen.Cell(0, 0).style.foreground, Colour::Indexed(11));
   EXPECT_EQ(screen.Cell(0, 0).style.background, Colour::Indexed(4));
+  EXPECT_FALSE(screen.Cell(0, 0).style.conceal);
   EXPECT_EQ(screen.Cell(0, 1).chars[0], U'─');
   EXPECT_EQ(DosCellOf(screen.Cell(3, 79)).character, 0xFF);
   EXPECT_EQ(screen.Cursor().row, 5);
@@ -76,6 +80,117 @@ TEST(HostedScreen, TheProgramsCellsGoInWithoutDisturbingTheApplicationsPen) {
   screen.Feed("x");
   EXPECT_TRUE(screen.Cell(5, 2).style.bold);
   EXPECT_EQ(screen.Cell(5, 2).style.foreground, Colour::Indexed(10));
+  EXPECT_TRUE(screen.Cell(5, 2).style.conceal);
+}
+
+// A screen's rows as "text|attributes". In the text, # stands for a
+// character beyond ASCII and - for a right half; under each cell, 1 if it is
+// faint, 2 if concealed and 4 if overlined, added up, and a blank for none.
+// Blanks at the ends of both halves are left off.
+std::vector<std::string> SideAttributes(const HostedScreen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < screen.Rows(); ++row) {
+    std::string text, attributes;
+    for (int column = 0; column < screen.Columns(); ++column) {
+      const DisplayCell cell = screen.Cell(row, column);
+      const char32_t c = cell.chars[0];
+      text += cell.width == 0 ? '-' : c == 0 ? ' ' : c < 0x80 ? static_cast<char>(c) : '#';
+      const int sum =
+          (cell.style.faint ? 1 : 0) + (cell.style.conceal ? 2 : 0) + (cell.style.overline ? 4 : 0);
+      attributes += sum == 0 ? ' ' : static_cast<char>('0' + sum);
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    attributes.erase(attributes.find_last_not_of(' ') + 1);
+    rows.push_back(text + "|" + attributes);
+  }
+  return rows;
+}
+
+// libvterm 0.1.4 drops faint, conceal and overline; they are kept beside it,
+// in its cells, and go wherever the cells go.
+TEST(HostedScreen, FaintConcealedAndOverlinedCellsKeepThemThroughWhatLibvtermDoes) {
+  const std::string save = std::string("\x1b") + "7", restore = std::string("\x1b") + "8",
+                    reset = std::string("\x1b") + "c";
+  const struct {
+    const char* name;
+    std::string output;
+    std::vector<std::string> rows;  // of a screen of 3 x 10
+  } cases[] = {
+      {"set and ended one by one",
+       "\x1b[2mA\x1b[8mB\x1b[53mC\x1b[22mD\x1b[28mE\x1b[55mF",
+       {"ABCDEF|13764", "|", "|"}},
+      {"a reset ends them all",
+       "\x1b[2;8;53mA\x1b[mB\x1b[2;8;53mC\x1b[0mD\x1b[2;8;53mE\x1b[;1mF",
+       {"ABCDEF|7 7 7", "|", "|"}},
+      // A colour takes the parameters after 38 or 48 as libvterm reads them;
+      // after a palette it does not know, the next is a code again.
+      {"colours whose parameters look like them",
+       "\x1b[38;5;2mA\x1b[48;5;8mB\x1b[38;2;53;8;2mC\x1b[38:5:2;48:5:8mD\x1b[4:2mE\x1b[38;7;2mF",
+       {"ABCDEF|     1", "|", "|"}},
+      // libvterm reads an underline's colour as codes (5 blinks, 12 selects a
+      // font, 0 resets); here they hide nothing, and the 8 after one does.
+      {"an underline's colour",
+       "\x1b[58;5;8mA\x1b[58;2;53;12;2;8mB\x1b[58;5;0mC",
+       {"ABC| 22", "|", "|"}},
+      {"the application's fonts, neither shown nor taken for them",
+       "\x1b[11mA\x1b[2;13mB\x1b[17;22mC",
+       {"ABC| 1", "|", "|"}},
+      {"erased: no attributes, as a terminal erases",
+       "\x1b[8;53mABCDEFGHIJ\r\nKLMNOPQRST\x1b[1;3H\x1b[2X\x1b[1;8H\x1b[K\x1b[2;5H\x1b[1K",
+       {"AB  EFG|66  666", "     PQRST|     66666", "|"}},
+      {"characters inserted and deleted",
+       "\x1b[8mABCDEF\x1b[1;2H\x1b[2@\x1b[2;1H\x1b[mGHIJKL\x1b[2;2H\x1b[8m\x1b[2P",
+       {"A  BCDEF|2  22222", "GJKL|", "|"}},
+      {"a line inserted",
+       "\x1b[2mone\r\n\x1b[8mtwo\r\nthree\x1b[2;1H\x1b[53m\x1b[L",
+       {"one|111", "|", "two|333"}},
+      {"a line deleted",
+       "\x1b[2mone\r\n\x1b[8mtwo\r\nthree\x1b[1;1H\x1b[53m\x1b[M",
+       {"two|333", "three|33333", "|"}},
+      {"the whole screen scrolled",
+       "\x1b[2mone\r\n\x1b[8mtwo\r\n\x1b[0;53mthree\r\n\x1b[8mfour",
+       {"two|333", "three|44444", "four|6666"}},
+      {"a region scrolled",
+       "top\r\n\x1b[2mmid\r\nbot\x1b[1;2r\x1b[2;1H\x1b[8m\n",
+       {"mid|111", "|", "bot|111"}},
+      {"the alternate screen entered",
+       "\x1b[2mmain\x1b[?1049h\x1b[H\x1b[8malt",
+       {"alt|333", "|", "|"}},
+      {"and left: the screen and the pen as they were",
+       "\x1b[2mmain\x1b[?1049h\x1b[8;53malt\x1b[?1049l!\x1b[53m?",
+       {"main!?|111115", "|", "|"}},
+      {"the pen saved and restored with the cursor",
+       "\x1b[8;53m" + save + "\x1b[mA" + restore + "B\x1b[2mC",
+       {"BC|67", "|", "|"}},
+      {"and by mode 1048", "\x1b[2m\x1b[?1048h\x1b[mA\x1b[?1048lB\x1b[8mC", {"BC|13", "|", "|"}},
+      {"a reset of the terminal: a plain pen, the saved one kept",
+       "\x1b[2;8m" + save + reset + "A\x1b[53mO" + restore + "\x1b[3;1HB",
+       {"AO| 4", "|", "B|3"}},
+      {"DECSTR, which libvterm 0.1.4 leaves the pen alone at",
+       "\x1b[2;53mA\x1b[!pB",
+       {"AB|55", "|", "|"}},
+      {"a concealed wide character", "\x1b[8m\xe4\xb8\xadx", {"#-x|222", "|", "|"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostedScreen screen(3, 10);
+    screen.Feed(c.output);
+    EXPECT_EQ(SideAttributes(screen), c.rows);
+  }
+}
+
+TEST(HostedScreen, BoldAndFaintEndTogetherAndTheirPenIsReportedAsSet) {
+  HostedScreen screen;
+  screen.Feed("\x1b[1;2mA\x1b[22mB\x1b[1;2;8;31m\x1bP$qm\x1b\\");
+  EXPECT_TRUE(screen.Cell(0, 0).style.bold && screen.Cell(0, 0).style.faint);
+  EXPECT_FALSE(screen.Cell(0, 1).style.bold || screen.Cell(0, 1).style.faint);
+  EXPECT_EQ(screen.TakeReplies(), "\x1bP1$r1;2;8;91m\x1b\\")
+      << "the font they are kept in is not the application's to see";
+  screen.Feed("\x1b G\x1b[;53;3m\x1bP$qm\x1b\\");
+  EXPECT_EQ(screen.TakeReplies(),
+            "\x90"
+            "1$r3;53m\x9c")
+      << "in 8-bit controls too";
 }
 
 TEST(HostedScreen, NothingToPaintKeepsAPendingWrap) {

@@ -8,7 +8,6 @@
 namespace zcg::terminal {
 namespace {
 
-constexpr int kMostArgs = 16;                              // libvterm's CSI_ARGS_MAX
 constexpr long kLargestArgStart = 10000;                   // a parameter takes no digit past this
 constexpr char kCancel = 0x18;                             // CAN: abandons a sequence or a string
 constexpr std::size_t kLongestString = 4096;               // a device control string held whole
@@ -406,9 +405,11 @@ void OutputScanner::DispatchEscape(Step& step) {
     if (c == 'B') set = Charset::kAscii;
     if (c == '0' || c == 'A') set = Charset::kOther;
   } else if (intermediates_ == 0) {
-    if (c == 'c') Reset();         // RIS
-    if (c == 'n') shiftedIn_ = 2;  // LS2
-    if (c == 'o') shiftedIn_ = 3;  // LS3
+    if (c == 'c') Reset();            // RIS
+    if (c == 'n') shiftedIn_ = 2;     // LS2
+    if (c == 'o') shiftedIn_ = 3;     // LS3
+    if (c == '7') SaveCursor(true);   // DECSC
+    if (c == '8') SaveCursor(false);  // DECRC
   }
 }
 
@@ -439,9 +440,7 @@ void OutputScanner::CsiArgs(Step& step) {
   }
   droppingArgs_ = false;
   if (!argByte) {
-    if (args_ == 0) arg0_ = argValue_;
-    if (args_ == 1) arg1_ = argValue_;
-    ++args_;
+    EndArg(false);
     intermediates_ = 0;
     state_ = State::kCsiIntermediate;
     return CsiIntermediate(step);
@@ -453,14 +452,19 @@ void OutputScanner::CsiArgs(Step& step) {
     ++step.next;
     return;
   } else {
-    if (args_ == 0) arg0_ = argValue_;
-    if (args_ == 1) arg1_ = argValue_;
-    ++args_;
+    EndArg(c == ':');
     argValue_ = -1;
   }
   step.out.push_back(static_cast<char>(c));
   ++position_;
   ++step.next;
+}
+
+void OutputScanner::EndArg(bool joined) {
+  if (args_ == 0) arg0_ = argValue_;
+  if (args_ == 1) arg1_ = argValue_;
+  passedArgs_[static_cast<std::size_t>(args_)] = {argValue_, joined};
+  ++args_;
 }
 
 void OutputScanner::CsiIntermediate(Step& step) {
@@ -494,6 +498,7 @@ void OutputScanner::DispatchCsi(Step& step) {
   step.out.push_back(command);
   ++position_;
   ++step.next;
+  if (plainForm && command == 'm') Sgr(step);
   if (!inPlain_) return;
   if (plainForm && command == 'm' && sequenceClean_)
     step.marks.push_back({ScanMark::kSgr, arg0_ <= 0, sequenceStart_, position_});
@@ -501,12 +506,68 @@ void OutputScanner::DispatchCsi(Step& step) {
     NotPlain(step, sequenceStart_);
 }
 
-// Only the first parameter counts, as in libvterm.
+// The parameters as libvterm 0.1.4's SGR walks them: a parameter joined to
+// the one before by a colon is skipped, and 38 and 48 take their colour's
+// (2 and three more, or 5 and one, as many as there are). The faint, conceal
+// and overline it drops are followed here, and its font (the application's
+// own, or none after a reset) put back to the one that holds them, in a
+// sequence of its own, which can never be taken for part of a colour the
+// application left unfinished. Most SGRs leave the font as it was and get
+// none. libvterm does not know 58, an underline's colour, and reads the
+// colour's parameters as codes; those are no codes for the three here, or
+// an underline coloured 8 would conceal the text.
+void OutputScanner::Sgr(Step& step) {
+  const auto value = [this](int i) { return passedArgs_[static_cast<std::size_t>(i)].value; };
+  const auto colourLength = [&](int i) {  // after 38, 48 or 58 at `i`, as libvterm takes it
+    const long palette = value(i + 1);
+    const int rest = args_ - i - 2;
+    return palette == 2 ? std::min(rest, 3) : palette == 5 ? std::min(rest, 1) : 0;
+  };
+  int font = side_;
+  int underlineColourEnd = 0;
+  for (int i = 0; i < args_;) {
+    const long arg = value(i);
+    if (arg <= 0) font = 0;  // missing or 0: a reset
+    if (arg >= 10 && arg <= 19) font = static_cast<int>(arg - 10);
+    if (i >= underlineColourEnd) {
+      if (arg <= 0) side_ = 0;
+      if (arg == 2) side_ |= kFaint;
+      if (arg == 8) side_ |= kConceal;
+      if (arg == 53) side_ |= kOverline;
+      if (arg == 22) side_ &= ~kFaint;  // bold as well, which libvterm sees to
+      if (arg == 28) side_ &= ~kConceal;
+      if (arg == 55) side_ &= ~kOverline;
+      if (arg == 58 && i + 1 < args_) underlineColourEnd = i + 2 + colourLength(i);
+    }
+    if ((arg == 38 || arg == 48) && i + 1 < args_) {
+      i += 1 + colourLength(i);
+    } else if (arg == 38 || arg == 48) {
+      break;  // its palette is whatever that array last held; nothing follows anyway
+    }
+    while (i < args_ && passedArgs_[static_cast<std::size_t>(i++)].joined) {
+    }
+  }
+  if (font == side_) return;
+  const std::string select = "\x1b[1" + std::to_string(side_) + "m";
+  step.out.append(select);
+  position_ += select.size();
+}
+
+// Only the first parameter counts, as in libvterm. The cursor saved by 1048
+// and 1049 is the one DECSC saves, pen and all.
 void OutputScanner::SetMode(bool dec, long mode, bool set) {
   if (!dec && mode == 4) insert_ = set;            // IRM
   if (dec && mode == 6) origin_ = set;             // DECOM
   if (dec && mode == 7) autowrap_ = set;           // DECAWM
   if (dec && mode == 69) leftRightMargins_ = set;  // DECLRMM
+  if (dec && (mode == 1048 || mode == 1049)) SaveCursor(set);
+}
+
+void OutputScanner::SaveCursor(bool save) {
+  if (save)
+    savedSide_ = side_;
+  else
+    side_ = savedSide_;
 }
 
 // The two margins of DECSTBM or DECSLRM as libvterm 0.1.4 bounds them to
@@ -531,8 +592,10 @@ void OutputScanner::SetLeftRight() {
   if (right_ > -1 && right_ <= left_) left_ = 0, right_ = -1;
 }
 
-// RIS. The shared UTF-8 decoder is the one thing a reset leaves as it was.
+// RIS. The shared UTF-8 decoder is one thing a reset leaves as it was; the
+// cursor DECSC saved, pen and all, is the other.
 void OutputScanner::Reset() {
+  side_ = 0;
   autowrap_ = true;
   insert_ = origin_ = leftRightMargins_ = false;
   top_ = left_ = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@
 //    write, and one too long for that (4 KiB) is cancelled. The controls
 //    inside one act just before it, and NUL and DEL in it are left out:
 //    libvterm would cut the string at each.
+// And it keeps what that version drops of the pen, faint, conceal and
+// overline, in the pen's font (see SideAttribute): after an SGR that leaves
+// libvterm's font other than the one that holds them, it selects that one.
 // Positions count the bytes passed on since the start.
 namespace zcg::terminal {
 
@@ -61,8 +65,9 @@ struct ScanMark {
     // began), the latest point from which what follows up to here is known to
     // draw the same whatever came before.
     kLineFeed,
-    // An SGR sequence from `at` to `other`; `resets`: it begins by resetting
-    // the pen, so that nothing before it counts for the pen.
+    // An SGR sequence from `at` to `other`, with the font the scanner selects
+    // after it; `resets`: it begins by resetting the pen, so that nothing
+    // before it counts for the pen.
     kSgr,
     // Once parsed up to `at`, the emulator owes UnknownRequestReply(`other`).
     kReply,
@@ -92,6 +97,9 @@ class OutputScanner {
   // characters: what came before has been parsed.
   void RestartPlain() { inPlain_ = false; }
   std::uint64_t Position() const { return position_; }
+  // What libvterm's pen holds of faint, conceal and overline, as SideAttribute
+  // bits: its font, once all passed on so far is parsed.
+  int SideAttributes() const { return side_; }
 
   // The answer to a status request the emulator does not know, in 7-bit or
   // 8-bit controls as S7C1T and S8C1T last chose.
@@ -112,6 +120,11 @@ class OutputScanner {
   // (0 to 3), the shared UTF-8 one, or one the scanner cannot tell.
   static constexpr int kSharedDecoder = -1;
   static constexpr int kUnknownDecoder = -2;
+  static constexpr int kMostArgs = 16;  // libvterm's CSI_ARGS_MAX
+  struct Arg {
+    long value = -1;      // -1: missing
+    bool joined = false;  // to the next one, by a colon
+  };
 
   struct Step;
   void Byte(Step& step);
@@ -127,7 +140,10 @@ class OutputScanner {
   void String(Step& step);
   void DispatchEscape(Step& step);
   void DispatchCsi(Step& step);
+  void EndArg(bool joined);
+  void Sgr(Step& step);
   void SetMode(bool dec, long mode, bool set);
+  void SaveCursor(bool save);
   std::pair<int, int> Margins(int size) const;
   void SetTopBottom();
   void SetLeftRight();
@@ -158,6 +174,7 @@ class OutputScanner {
   int args_ = 0;                // the parameter being read, from 0
   long arg0_ = -1, arg1_ = -1;  // -1: missing
   long argValue_ = -1;
+  std::array<Arg, kMostArgs> passedArgs_{};  // as passed on
   bool droppingArgs_ = false;
   bool dcs_ = false;
   std::string request_;  // a DCS string's first bytes
@@ -175,6 +192,10 @@ class OutputScanner {
   int shiftedIn_ = 0;
   bool singleShift_ = false;  // may still be pending
   bool eightBitControls_ = false;
+  // What libvterm's pen and the pen DECSC saved hold of the attributes it
+  // drops, as SideAttribute bits; its font is always these.
+  std::uint8_t side_ = 0;
+  std::uint8_t savedSide_ = 0;
 
   // The text decoders. A decoder is dirty while it may hold part of a
   // character; the scanner only ever clears that when the decoder certainly

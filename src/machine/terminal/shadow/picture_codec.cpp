@@ -28,7 +28,8 @@ bool GetColour(std::string_view& in, Colour& colour) {
 
 std::uint8_t FlagsOf(const CellStyle& style) {
   return static_cast<std::uint8_t>(style.bold | style.italic << 1 | style.blink << 2 |
-                                   style.reverse << 3 | style.strike << 4);
+                                   style.reverse << 3 | style.strike << 4 | style.faint << 5 |
+                                   style.conceal << 6 | style.overline << 7);
 }
 
 void SetFlags(CellStyle& style, std::uint8_t flags) {
@@ -37,9 +38,12 @@ void SetFlags(CellStyle& style, std::uint8_t flags) {
   style.blink = flags & 4;
   style.reverse = flags & 8;
   style.strike = flags & 16;
+  style.faint = flags & 32;
+  style.conceal = flags & 64;
+  style.overline = flags & 128;
 }
 
-constexpr std::uint8_t kKnownFlags = 31;
+constexpr std::uint8_t kKnownFlags = 255;
 
 bool IsCharacter(char32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
 

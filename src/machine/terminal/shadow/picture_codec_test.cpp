@@ -10,7 +10,8 @@ namespace {
 ScreenPicture APicture() {
   HostedScreen hosted;
   hosted.Feed(
-      "\x1b[?1h\x1b[?1002;1006h\x1b[3 q\x1b[1;31mred\x1b[0m \xe4\xb8\xad\x1b[38;2;1;2;3mrgb\a");
+      "\x1b[?1h\x1b[?1002;1006h\x1b[3 q\x1b[1;31mred\x1b[0m \xe4\xb8\xad\x1b[38;2;1;2;3mrgb "
+      "\x1b[2;8;53mx\a");
   ScreenPicture picture;
   hosted.ReadCells(picture.cells);
   picture.cursor = hosted.Cursor();
@@ -29,6 +30,8 @@ TEST(PictureCodec, GivesBackWhatWasSent) {
   EXPECT_TRUE(got->modes.cursorKeys && got->modes.mouseTracking == 1002);
   EXPECT_TRUE(got->bell);
   EXPECT_EQ(got->cells[4].width, 2) << "the wide character is a cell pair";
+  EXPECT_TRUE(got->cells[10].style.faint && got->cells[10].style.conceal &&
+              got->cells[10].style.overline);
 }
 
 // The bytes of a picture, each field at its place in the encoding.

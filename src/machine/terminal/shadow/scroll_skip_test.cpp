@@ -122,7 +122,7 @@ TEST(ScrollSkip, AFloodLeavesTheScreenAsTheFullParseDoes) {
     const char* name;
     std::string output;
   } cases[] = {
-      {"coloured lines with resets", Lines(3000, "\x1b[0;1;3") + "\x1b[44mtail"},
+      {"coloured lines with resets", Lines(3000, "\x1b[0;1;3m") + "\x1b[44mtail"},
       {"colours set once", "\x1b[35;47m" + Lines(3000) + "x"},
       {"long lines that wrap",
        [] {
@@ -145,6 +145,19 @@ TEST(ScrollSkip, AFloodLeavesTheScreenAsTheFullParseDoes) {
          return text;
        }()},
       {"a query in the middle", Lines(1000) + "\x1b[6n" + Lines(1000)},
+      // Faint, conceal and overline go in the pen's font, which the pen put
+      // back in place of what is left out must hold too.
+      {"faint, concealed and overlined lines with resets",
+       Lines(3000, "\x1b[0;2;8m") + "\x1b[53mtail"},
+      {"faint set once, ended by the end of bold",
+       "\x1b[2;53m" + Lines(3000, "\x1b[1m") + "\x1b[22mx"},
+      {"concealed and revealed line by line",
+       [] {
+         std::string text;
+         for (int n = 0; n < 3000; ++n)
+           text += (n % 2 ? "\x1b[28mopen " : "\x1b[8mhidden ") + std::to_string(n) + "\r\n";
+         return text + "\x1b[2mx";
+       }()},
       // A line feed on the bottom row leaves a pending wrap pending; one
       // higher up ends it.
       {"a line feed after a full row",

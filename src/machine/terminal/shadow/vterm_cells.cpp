@@ -15,6 +15,7 @@ bool IsCharacter(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF
 void Erase(DisplayCell& cell) {
   cell.chars = {};
   cell.width = 1;
+  SetSideAttributes(cell.style, 0);
 }
 
 }  // namespace
@@ -27,6 +28,12 @@ Colour ColourOf(const VTermColor& colour, bool background) {
   return Colour::Rgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
 }
 
+void SetSideAttributes(CellStyle& style, int font) {
+  style.faint = (font & kFaint) != 0;
+  style.conceal = (font & kConceal) != 0;
+  style.overline = (font & kOverline) != 0;
+}
+
 DisplayCell DisplayCellOf(const VTermScreenCell& cell) {
   DisplayCell shown;
   shown.style.foreground = ColourOf(cell.fg, false);
@@ -37,6 +44,7 @@ DisplayCell DisplayCellOf(const VTermScreenCell& cell) {
   shown.style.reverse = cell.attrs.reverse;
   shown.style.strike = cell.attrs.strike;
   shown.style.underline = static_cast<std::uint8_t>(cell.attrs.underline);
+  if (cell.chars[0] != 0) SetSideAttributes(shown.style, cell.attrs.font);
   if (cell.chars[0] == kRightHalf) {
     shown.width = 0;
     return shown;

@@ -19,7 +19,20 @@ namespace zcg::terminal {
 
 Colour ColourOf(const VTermColor& colour, bool background);
 
-// A right half of a wide character has width 0 and no characters.
+// libvterm 0.1.4 drops SGR 2 (faint), 8 (conceal) and 53 (overline), so they
+// are kept in the one part of its pen nothing here shows: the alternate font
+// (SGR 10 to 19), as 10 plus the sum of these bits. The scanner selects that
+// font after every SGR that leaves libvterm's another (see OutputScanner),
+// and libvterm then carries the three with every cell it writes, moves,
+// scrolls and erases, on both screens, and saves and restores them with the
+// cursor. The application's own fonts are lost; nothing showed them anyway.
+enum SideAttribute : std::uint8_t { kFaint = 1, kConceal = 2, kOverline = 4 };
+void SetSideAttributes(CellStyle& style, int font);
+
+// A right half of a wide character has width 0 and no characters. A cell
+// nothing was written to, or that was erased, has none of the three above:
+// libvterm 0.1.4 erases with the whole pen, a terminal with its colours
+// only, and an overline would run across every erased row.
 DisplayCell DisplayCellOf(const VTermScreenCell& cell);
 
 // libvterm keeps the two halves of a wide character apart: text written
