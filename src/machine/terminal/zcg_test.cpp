@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "machine/terminal/dos/testing/marker_squatter.h"
+#include "machine/terminal/testing/zcg_steps.h"
 #include "machine/terminal/testing/zcg_under_test.h"
 #include "machine/virtual/testing/test_support.h"
 
@@ -18,61 +20,11 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr std::string_view kAltP = "\x1bp";
-
-std::string CellText(const DisplayCell& cell) {
-  std::string text;
-  for (const char32_t c : cell.chars)
-    if (c != 0) text += c < 0x80 ? std::string(1, static_cast<char>(c)) : "U+" + std::to_string(c);
-  return text.empty() ? "(empty)" : text;
-}
-
-testing::AssertionResult SameScreen(const DisplayCells& want, const DisplayCells& got) {
-  for (int i = 0; i < kCells; ++i) {
-    if (want[i] == got[i]) continue;
-    return testing::AssertionFailure()
-           << "row " << i / kColumns + 1 << ", column " << i % kColumns + 1 << ": wanted "
-           << CellText(want[i]) << ", got " << CellText(got[i])
-           << (want[i].style == got[i].style ? "" : " (the styles differ)");
-  }
-  return testing::AssertionSuccess();
-}
-
 RunOptions Sized(int rows, int columns) {
   RunOptions options;
   options.rows = rows;
   options.columns = columns;
   return options;
-}
-
-bool MenuIsUp(ZcgUnderTest& zcg) {
-  return zcg.Terminal().RowText(11).find("Main Menu") != std::string::npos;
-}
-
-// Starts zcg and waits for the shell's first prompt below the banner.
-void WaitForPrompt(ZcgUnderTest& zcg) {
-  ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().RowText(5) == "$"; }))
-      << zcg.Terminal().ScreenText();
-  zcg.WaitForQuiet();
-}
-
-void RunCommand(ZcgUnderTest& zcg, std::string_view command) {
-  zcg.Type(command);
-  zcg.Type("\r");
-}
-
-void OpenMenu(ZcgUnderTest& zcg) {
-  zcg.Type(kAltP);
-  ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg); })) << zcg.Terminal().ScreenText();
-  zcg.WaitForQuiet(milliseconds(100));
-}
-
-// From the menu as it opens (the first item highlighted): Up to Quit, Enter.
-void ChooseQuit(ZcgUnderTest& zcg) {
-  zcg.Press([](TerminalModel& t) { t.PressKey(VTERM_KEY_UP); });
-  zcg.Type("\r");
-  ASSERT_TRUE(zcg.WaitUntil([&] { return !MenuIsUp(zcg); }));
-  zcg.WaitForQuiet(milliseconds(100));
 }
 
 TEST(Zcg, StartsTheShellBelowTheBanner) {
@@ -159,7 +111,7 @@ TEST(Zcg, OpensTheMenuWhereItBelongsShowsAPageAndGivesTheScreenBack) {
   zcg.Type("\r");  // the ASCII chart
   ASSERT_TRUE(zcg.WaitForText("│0   ☺ ☻ ♥ ♦ ♣ ♠ • ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼│"));
   zcg.Type("x");
-  ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg); }));
+  ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }));
   ChooseQuit(zcg);
   EXPECT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().Screen() == before; }));
   EXPECT_TRUE(SameScreen(before, zcg.Terminal().Screen()));
@@ -333,7 +285,7 @@ TEST(Zcg, ALargePasteArrivesIntact) {
   zcg.WaitForQuiet(milliseconds(100));
   zcg.Press([&](TerminalModel& t) { t.Paste(data); });
   EXPECT_TRUE(zcg.WaitForText("SAME")) << zcg.Terminal().ScreenText();
-  EXPECT_FALSE(MenuIsUp(zcg));
+  EXPECT_FALSE(MenuIsUp(zcg.Terminal()));
 }
 
 TEST(Zcg, QDeactivatesAndTheShellKeepsTheHotKey) {
@@ -350,7 +302,7 @@ TEST(Zcg, QDeactivatesAndTheShellKeepsTheHotKey) {
   zcg.Type(kAltP);
   zcg.Type("\r\x04");
   EXPECT_TRUE(zcg.WaitForText("^[p"));
-  EXPECT_FALSE(MenuIsUp(zcg));
+  EXPECT_FALSE(MenuIsUp(zcg.Terminal()));
   // A copy started now runs: the deactivated one is no longer resident.
   RunCommand(zcg, ZcgUnderTest::Binary());
   EXPECT_TRUE(zcg.WaitUntil([&] {
@@ -402,31 +354,6 @@ struct WayOut {
 void PrintTo(const WayOut& way, std::ostream* out) { *out << way.label; }
 
 class WayOutTest : public testing::TestWithParam<WayOut> {};
-
-testing::AssertionResult SameSettings(const termios& want, const termios& got) {
-  if (want.c_iflag != got.c_iflag || want.c_oflag != got.c_oflag || want.c_cflag != got.c_cflag ||
-      want.c_lflag != got.c_lflag ||
-      !std::equal(std::begin(want.c_cc), std::end(want.c_cc), std::begin(got.c_cc)))
-    return testing::AssertionFailure() << "the terminal's settings differ";
-  return testing::AssertionSuccess();
-}
-
-void ExpectGivenBack(ZcgUnderTest& zcg) {
-  TerminalModel& terminal = zcg.Terminal();
-  EXPECT_FALSE(terminal.AltScreen());
-  EXPECT_EQ(terminal.RowText(1), "before zcg");
-  EXPECT_EQ(terminal.CursorNow(), (TerminalModel::Cursor{1, 0, true}));
-  EXPECT_TRUE(SameSettings(zcg.SettingsAtStart(), zcg.Settings()));
-  EXPECT_EQ(zcg.Encode([](TerminalModel& t) { t.Paste("x"); }), "x");
-  EXPECT_EQ(zcg.Encode([](TerminalModel& t) { t.PressKey(VTERM_KEY_UP); }), "\x1b[A");
-  const std::string& output = zcg.Output();
-  const std::string_view last(output.data() + output.rfind("\x1b[?1049h"));
-  EXPECT_NE(last.find("\x1b[?1036;1039r"), std::string_view::npos) << "Alt and Meta as they were";
-  EXPECT_NE(last.find("\x1b[?7h"), std::string_view::npos) << "autowrap back on";
-  // libvterm 0.1.4 reports the mouse whatever the mode, so the mode is read
-  // from the bytes.
-  EXPECT_NE(last.find("\x1b[?1000l"), std::string_view::npos) << "mouse reports off";
-}
 
 TEST_P(WayOutTest, GivesTheTerminalBack) {
   if (SanitizerReports(GetParam().signal))
@@ -528,39 +455,15 @@ TEST(Zcg, RefusesToRunWhereItCannot) {
 // The marker's name is public: another process that binds it first, and
 // whose pid the inherited marker names, makes no copy refuse to start.
 TEST(Zcg, StartsThoughAnotherProcessHoldsTheMarkersName) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t stranger = fork();
-  if (stranger == 0) {
-    const std::string name = "zcg:" + std::to_string(getpid()) + ":feed";
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    const bool bound =
-        bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(fd, 8) == 0;
-    const char byte = bound ? 'y' : 'n';
-    if (write(ready[1], &byte, 1) != 1) _exit(2);
-    pause();
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'y');
+  const MarkerSquatter squatter(/*namesItself=*/true, 0, "feed");
+  ASSERT_TRUE(squatter.Bound());
   RunOptions options;
-  options.environment = {{"ZCG_PID", std::to_string(stranger) + ":feed"}};
-  {
-    ZcgUnderTest zcg(options);
-    WaitForPrompt(zcg);
-    EXPECT_EQ(zcg.Terminal().RowText(3), "<ALT>+<P> activates ZCG");
-    OpenMenu(zcg);
-    ChooseQuit(zcg);
-  }
-  kill(stranger, SIGKILL);
-  waitpid(stranger, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
+  options.environment = {{"ZCG_PID", squatter.Marker()}};
+  ZcgUnderTest zcg(options);
+  WaitForPrompt(zcg);
+  EXPECT_EQ(zcg.Terminal().RowText(3), "<ALT>+<P> activates ZCG");
+  OpenMenu(zcg);
+  ChooseQuit(zcg);
 }
 
 TEST(Zcg, AnswersItsOptions) {
@@ -618,9 +521,10 @@ TEST(Zcg, WakesOnTheChosenHotKeyAndLetsAltPReachTheShell) {
   zcg.Type(kAltP);
   zcg.Type("\r");
   ASSERT_TRUE(zcg.WaitForText("^[p")) << zcg.Terminal().ScreenText();
-  EXPECT_FALSE(MenuIsUp(zcg));
+  EXPECT_FALSE(MenuIsUp(zcg.Terminal()));
   zcg.Type("\x1b\x1a");  // Ctrl+Alt+Z
-  ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg); })) << zcg.Terminal().ScreenText();
+  ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }))
+      << zcg.Terminal().ScreenText();
   zcg.WaitForQuiet(milliseconds(100));
   ChooseQuit(zcg);
   zcg.Type("\x04");

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "machine/terminal/dos/testing/marker_squatter.h"
+
 namespace zcg::terminal {
 namespace {
 
@@ -48,35 +50,11 @@ TEST(ResidentMarker, AnotherProcessBindingTheNameIsNoAnswer) {
   };
   for (const Row row : {Row{"names the binder", true}, Row{"names an ancestor", false}}) {
     SCOPED_TRACE(row.label);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t parent = getpid();
-    const pid_t binder = fork();
-    if (binder == 0) {
-      const std::string name =
-          "zcg:" + std::to_string(row.namesTheBinder ? getpid() : parent) + ":feed";
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      std::memcpy(address.sun_path + 1, name.data(), name.size());
-      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-      const bool bound =
-          bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(fd, 8) == 0;
-      const char byte = bound ? 'y' : 'n';
-      if (write(ready[1], &byte, 1) != 1) _exit(2);
-      pause();
-      _exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    ASSERT_EQ(byte, 'y');
-    const std::string marker = std::to_string(row.namesTheBinder ? binder : parent) + ":feed";
+    const MarkerSquatter squatter(row.namesTheBinder, getpid(), "feed");
+    ASSERT_TRUE(squatter.Bound());
+    const std::string& marker = squatter.Marker();
     EXPECT_FALSE(CopyAnswers(marker.c_str()));
     EXPECT_FALSE(InChild([&] { return CopyAnswers(marker.c_str()); }));
-    kill(binder, SIGKILL);
-    waitpid(binder, nullptr, 0);
-    close(ready[0]);
-    close(ready[1]);
   }
 }
 
