@@ -170,6 +170,14 @@ TEST(Faults, ACharacterTheApplicationWritesInTwoPartsShowsWhole) {
   EXPECT_EQ(zcg.Terminal().RowText(1), "A│B│C");
 }
 
+// The next pop-up opens and closes, and the shell still answers.
+void ExpectThePopUpAndTheShellToWork(ZcgUnderTest& zcg) {
+  ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+  ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+  RunCommand(zcg, "echo alive-$((6*7))");
+  EXPECT_TRUE(zcg.WaitForText("alive-42")) << zcg.Terminal().ScreenText();
+}
+
 // --- The shadow that reads the output ---
 
 struct ShadowFault {
@@ -196,10 +204,7 @@ void ShadowFaultThenPopUp(const ShadowFault& row) {
   RunCommand(zcg, "echo after-$((6*7))");
   ASSERT_TRUE(zcg.WaitForText("after-42")) << zcg.Terminal().ScreenText();
   EXPECT_FALSE(Gone(*shell));
-  ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
-  ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
-  RunCommand(zcg, "echo alive-$((6*7))");
-  EXPECT_TRUE(zcg.WaitForText("alive-42")) << zcg.Terminal().ScreenText();
+  ExpectThePopUpAndTheShellToWork(zcg);
 }
 
 TEST(Faults, TheShadowCrashedOrHungCostsOnlyAFreshShadow) {
@@ -248,10 +253,7 @@ void OutputThenPopUp(const HostileOutput& row) {
   RunCommand(zcg, row.command + "; echo after-$((6*7))");
   ASSERT_TRUE(zcg.WaitForText("after-42")) << zcg.Terminal().ScreenText();
   EXPECT_FALSE(zcg.WaitForExit(milliseconds(0)));
-  ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
-  ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
-  RunCommand(zcg, "echo alive-$((6*7))");
-  EXPECT_TRUE(zcg.WaitForText("alive-42")) << zcg.Terminal().ScreenText();
+  ExpectThePopUpAndTheShellToWork(zcg);
 }
 
 // U+3099 `count` times: a combining mark libvterm counts as two columns.

@@ -23,10 +23,11 @@ class ShadowScreen final : public OutputReader {
  public:
   ShadowScreen();
 
-  // OutputReader: the shell's output, passed on; the hosted terminal's
-  // answers to its queries.
+  // OutputReader: the shell's output, passed on.
   void Feed(std::string_view output) override;
-  std::string TakeReplies() override;
+  // The hosted terminal's answers to the application's queries, as they
+  // have come.
+  std::string TakeReplies();
 
   bool TakeBell();
   void ReadCells(DisplayCells& cells);

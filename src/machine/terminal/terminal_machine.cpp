@@ -167,8 +167,6 @@ bool TerminalMachine::VectorsTakenOver() const { return false; }
 void TerminalMachine::Unload() {
   HandToHostedScreen();
   marker_.Lower();
-  // A pseudo-terminal that keeps its size sends no signal, and there is
-  // nothing to give back.
   AskForARepaint();
   Relay(nullptr);
 }
@@ -336,6 +334,8 @@ void TerminalMachine::TendShadow(const RelayEvents& events) {
 
 void TerminalMachine::AskForARepaint() {
   if (!shell_ || shell_->Process().Ended() || sizeBackAt_) return;
+  // A pseudo-terminal that kept its size sent no signal, and there is
+  // nothing to give back.
   if (shell_->Process().Resize(kRows - 1, kColumns)) sizeBackAt_ = Clock::now() + kRedrawWait;
 }
 

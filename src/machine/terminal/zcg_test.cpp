@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
-#include <cstring>
 #include <fstream>
 
 #include "machine/terminal/dos/testing/marker_squatter.h"

@@ -10,6 +10,10 @@
 // modes instead.
 namespace zcg::terminal {
 
+// The mouse modes and encodings xterm knows, one of each at a time.
+inline constexpr int kMouseModes[] = {9, 1000, 1002, 1003};
+inline constexpr int kMouseEncodings[] = {1005, 1006, 1015, 1016};
+
 struct KeyModes {
   bool cursorKeys = false;      // DECCKM (?1): cursor keys send SS3
   bool keypad = false;          // DECKPAM (ESC =) or DECNKM (?66)

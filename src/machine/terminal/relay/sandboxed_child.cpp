@@ -14,14 +14,7 @@
 #include <system_error>
 
 #include "machine/terminal/relay/signal_watch.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZCG_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZCG_SANITIZED 1
-#endif
-#endif
+#include "machine/terminal/system/sanitizer.h"
 
 namespace zcg::terminal {
 namespace {
@@ -84,13 +77,7 @@ void MakeNonBlocking(int fd) {
 
 }  // namespace
 
-bool SandboxFilters() {
-#if ZCG_SANITIZED
-  return false;
-#else
-  return true;
-#endif
-}
+bool SandboxFilters() { return !kAddressSanitizer; }
 
 SandboxedChild::SandboxedChild(const char* name, const Serve& serve) {
   int down[2];

@@ -10,10 +10,10 @@ namespace {
 
 constexpr std::size_t kReadBytes = 16 * 1024;
 constexpr std::size_t kReadBudget = 256 * 1024;
-// Bytes alone do not bound the wait: output of short lines makes the
-// emulator scroll at every line, and 256 KiB of `yes | cat -n` took about
-// 100 ms to parse here (seconds under the sanitizers), all that time with
-// the hot key unread. So the parsing also stops after a few milliseconds.
+// Bytes alone do not bound the wait, since the reader may take its time
+// over each piece (an emulator parsing `yes | cat -n` in process took about
+// 100 ms for 256 KiB, with the hot key unread all that time). So reading
+// also stops after a few milliseconds.
 constexpr std::chrono::milliseconds kReadTime{4};
 constexpr std::size_t kMostQueued = 1024 * 1024;
 
@@ -32,10 +32,8 @@ ShellLink::Output ShellLink::ReadInto(OutputReader& reader) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
-    Send(reader.TakeReplies());
     return Output::kEnded;
   }
-  Send(reader.TakeReplies());
   return total > 0 ? Output::kSome : Output::kNone;
 }
 

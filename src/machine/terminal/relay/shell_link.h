@@ -5,18 +5,17 @@
 #include "machine/terminal/relay/shell_process.h"
 
 // The byte streams between the shell's pseudo-terminal and this machine:
-// the shell's output parsed into the hosted screen, and input for the shell
+// the shell's output handed to whatever reads it, and input for the shell
 // (keys, pastes, the hosted terminal's replies) queued until the pseudo-
 // terminal takes it, so that nothing blocks on a program that does not read.
 namespace zcg::terminal {
 
-// Whatever reads the shell's output, and answers the queries in it.
+// Whatever reads the shell's output. Its answers to the queries in it come
+// back on a path of their own, whenever they come.
 class OutputReader {
  public:
   virtual ~OutputReader() = default;
   virtual void Feed(std::string_view output) = 0;
-  // What it answered since the last call, for the shell.
-  virtual std::string TakeReplies() = 0;
 };
 
 class ShellLink {
@@ -28,7 +27,7 @@ class ShellLink {
   int Fd() const { return process_.Master(); }
 
   enum class Output { kSome, kNone, kEnded };
-  // Parses what the shell wrote, a bounded amount at a time so that the
+  // Hands on what the shell wrote, a bounded amount at a time so that the
   // terminal's input is never kept waiting behind a flood. kEnded: the
   // pseudo-terminal has no writer left (EIO), the shell's end.
   Output ReadInto(OutputReader& reader);

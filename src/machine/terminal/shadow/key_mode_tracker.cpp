@@ -7,9 +7,6 @@
 namespace zcg::terminal {
 namespace {
 
-constexpr int kMouseModes[] = {9, 1000, 1002, 1003};
-constexpr int kMouseEncodings[] = {1005, 1006, 1015, 1016};
-
 bool IsOneOf(long mode, const int (&modes)[4]) {
   for (const int m : modes)
     if (m == mode) return true;

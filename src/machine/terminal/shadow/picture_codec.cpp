@@ -1,6 +1,8 @@
 #include "machine/terminal/shadow/picture_codec.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "machine/terminal/wire/message_pipe.h"
 
@@ -84,10 +86,9 @@ bool RowsHold(const DisplayCells& cells) {
   return true;
 }
 
-bool IsOneOf(int value, std::initializer_list<int> allowed) {
-  for (const int a : allowed)
-    if (a == value) return true;
-  return false;
+// Off, or one the terminal knows.
+bool OffOrOneOf(int value, const int (&modes)[4]) {
+  return value == 0 || std::find(std::begin(modes), std::end(modes), value) != std::end(modes);
 }
 
 }  // namespace
@@ -124,9 +125,8 @@ std::optional<ScreenPicture> DecodePicture(std::string_view in) {
     return std::nullopt;
   if (row < 0 || row >= kRows || column < 0 || column >= kColumns || visible > 1 || hasStyle > 1 ||
       shape > static_cast<std::uint8_t>(CursorShapeKind::kBar) || blinking > 1 || modeFlags > 15 ||
-      !IsOneOf(mouse, {0, 9, 1000, 1002, 1003}) ||
-      !IsOneOf(encoding, {0, 1005, 1006, 1015, 1016}) || modifyKeys < 0 || modifyKeys > 0xFFFF ||
-      bell > 1 || count != static_cast<std::uint32_t>(kCells))
+      !OffOrOneOf(mouse, kMouseModes) || !OffOrOneOf(encoding, kMouseEncodings) || modifyKeys < 0 ||
+      modifyKeys > 0xFFFF || bell > 1 || count != static_cast<std::uint32_t>(kCells))
     return std::nullopt;
   picture.cursor.row = row;
   picture.cursor.column = column;

@@ -18,14 +18,7 @@
 #include <stdexcept>
 
 #include "machine/terminal/relay/shadow_link.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZCG_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZCG_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "machine/terminal/system/sanitizer.h"
 
 namespace zcg::terminal {
 namespace {
@@ -352,12 +345,8 @@ bool Gone(const ProcessStamp& process) {
   return !now || now->started != process.started || now->state == 'Z' || now->state == 'X';
 }
 
-bool SanitizerReports([[maybe_unused]] int signal) {
-#if ZCG_ADDRESS_SANITIZER
-  return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE;
-#else
-  return false;
-#endif
+bool SanitizerReports(int signal) {
+  return kAddressSanitizer && (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE);
 }
 
 }  // namespace zcg::terminal
