@@ -1,50 +1,42 @@
 #pragma once
-#include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "machine/terminal/cells/display_cell.h"
-#include "machine/terminal/cells/dos_cells.h"
-#include "machine/terminal/keys/key_modes.h"
+#include "machine/terminal/cells/cell_grid.h"
+#include "machine/terminal/cells/screen_state.h"
 #include "machine/terminal/relay/shadow_link.h"
 #include "machine/terminal/relay/shell_link.h"
-#include "machine/terminal/shadow/hosted_screen.h"
 #include "machine/terminal/shadow/picture_codec.h"
 
-// The hosted screen as the machine sees it: kept by the shadow process, fed
-// through its link, and read back as one picture (cells, cursor, key modes,
-// bell) whenever something has changed since the last. A shadow started
-// afresh knows nothing: the picture is blank until the application draws
+// The shadow of the real terminal's screen as the relay sees it: kept by the
+// shadow process at the terminal's size, fed through its link every byte
+// that stays on the real screen (the shell's output and the machine's own
+// text), and read back as one picture (cells and state) when the program
+// wakes. The shadow answers none of the application's queries: the real
+// terminal does. A shadow started afresh knows nothing: the picture is
+// blank, in a terminal's state after a reset, until the application draws
 // again, and Restarts() says so, so that the machine can ask it to.
 namespace zcg::terminal {
 
 class ShadowScreen final : public OutputReader {
  public:
-  ShadowScreen();
+  ShadowScreen(int rows, int columns);
 
-  // OutputReader: the shell's output, passed on.
+  // OutputReader: bytes as the real terminal was sent them.
   void Feed(std::string_view output) override;
-  // The hosted terminal's answers to the application's queries, as they
-  // have come.
-  std::string TakeReplies();
+  // The real terminal's new size, after all that was fed so far.
+  void Resize(int rows, int columns);
 
-  bool TakeBell();
-  void ReadCells(DisplayCells& cells);
-  HostedCursor Cursor();
-  KeyModes Modes();
-
-  void ScrollUp(int rows);
-  void Paint(const std::vector<CellChange>& changes, std::optional<HostedCursor> cursor);
+  // The screen after all that was fed; waits for the shadow at most about a
+  // second, and is kept until the next Feed or Resize.
+  const ScreenPicture& Picture();
 
   ShadowLink& Link() { return link_; }
 
  private:
-  const ScreenPicture& Current();
-
   ShadowLink link_;
+  int rows_;
+  int columns_;
   std::optional<ScreenPicture> picture_;
-  bool bell_ = false;
 };
 
 }  // namespace zcg::terminal

@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "machine/terminal/cells/cell_grid.h"
 #include "machine/terminal/cells/display_cell.h"
+#include "machine/terminal/cells/screen_state.h"
 #include "machine/terminal/keys/key_modes.h"
 #include "machine/terminal/shadow/hosted_screen.h"
 
@@ -13,11 +15,12 @@
 // it on trust. A picture no shadow would send is refused whole.
 namespace zcg::terminal {
 
+// The whole screen at its size and the state drawing over it touches;
+// `state.rows` and `state.columns` are the grid's.
 struct ScreenPicture {
-  DisplayCells cells = DisplayCells(kCells);
-  HostedCursor cursor;
+  CellGrid grid = CellGrid(kRows, kColumns);
+  ScreenState state;
   KeyModes modes;
-  bool bell = false;
 };
 
 std::string EncodePicture(const ScreenPicture& picture);

@@ -1,0 +1,52 @@
+#pragma once
+#include <array>
+#include <optional>
+#include <string>
+
+#include "machine/terminal/cells/display_cell.h"
+
+// What the application left the terminal in that drawing over its screen
+// touches, as the shadow reads it from the application's output: enough to
+// put every piece of it back so that what the application writes next lands
+// exactly as it would have without the pop-up. Rows and columns are 0-based.
+namespace zcg::terminal {
+
+struct ScreenState {
+  int rows = kRows;
+  int columns = kColumns;
+
+  int cursorRow = 0;
+  int cursorColumn = 0;
+  bool cursorVisible = true;
+  std::optional<CursorStyle> cursorStyle;  // nothing until an application sets one
+  // A character was written in the last column with autowrap on: the next
+  // one goes to the next row.
+  bool pendingWrap = false;
+
+  CellStyle pen;
+
+  bool autowrap = true;   // DECAWM
+  bool insert = false;    // IRM
+  bool origin = false;    // DECOM
+  int top = 0;            // the scrolling region, DECSTBM
+  int bottom = kRows - 1;
+  bool leftRightMarginMode = false;  // DECLRMM
+  int left = 0;                      // DECSLRM
+  int right = kColumns - 1;
+
+  // G0 to G3 as designated: the bytes after ESC and the set's intermediate
+  // ("(", ")", "*", "+"), such as "B" (ASCII), "0" (DEC line drawing) or
+  // "%5"; the set shifted into GL (0 to 3: SI, SO, LS2, LS3). GR is left
+  // out: drawing in UTF-8 never uses it.
+  std::array<std::string, 4> charsets{"B", "B", "B", "B"};
+  int gl = 0;
+
+  // The application's output stands between sequences and characters:
+  // bytes of another's may be written now without changing what either
+  // means.
+  bool betweenSequences = true;
+
+  friend bool operator==(const ScreenState&, const ScreenState&) = default;
+};
+
+}  // namespace zcg::terminal
