@@ -49,11 +49,23 @@ std::string Horizontal(int fromColumn, int toColumn) {
   return Shortest({back, fromLeft, column});
 }
 
+// Whether going from `fromRow` to `toRow` by rows stays clear of the
+// region's edges: down from above or on its bottom row to below it would
+// scroll or stop there, and so would up from its top row or below to above.
+bool ClearOfRegion(int fromRow, int toRow, const std::optional<ScrollRegion>& region) {
+  if (fromRow == toRow) return true;
+  if (!region) return false;
+  if (toRow > fromRow) return !(fromRow <= region->bottom && region->bottom < toRow);
+  return !(toRow < region->top && region->top <= fromRow);
+}
+
 }  // namespace
 
-std::string CursorMove(std::optional<Position> from, Position to) {
+std::string CursorMove(std::optional<Position> from, Position to,
+                       std::optional<ScrollRegion> region) {
   if (!from) return Absolute(to);
   if (*from == to) return {};
+  if (!ClearOfRegion(from->row, to.row, region)) return Absolute(to);
   std::string relative = Vertical(from->row, to.row);
   relative += Horizontal(from->column, to.column);
   const std::string absolute = Absolute(to);

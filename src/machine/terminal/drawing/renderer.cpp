@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "console/ports/code_page_437.h"
 #include "machine/terminal/cells/sgr.h"
+#include "machine/terminal/drawing/cell_bytes.h"
 
 namespace zcg::terminal {
 namespace {
@@ -17,113 +17,143 @@ bool ReprintsAsOneByte(const DisplayCell& cell) {
   return cell.width == 1 && cell.chars[0] != 0 && cell.chars[0] < 0x80 && cell.chars[1] == 0;
 }
 
-void AppendCharacters(std::string& out, const DisplayCell& cell) {
-  if (cell.chars[0] == 0) out += ' ';
-  for (const char32_t c : cell.chars) {
-    if (c == 0) break;
-    AppendUtf8(out, c);
-  }
-}
-
-// DECSCUSR (xterm): 1/2 block, 3/4 underline, 5/6 bar; odd numbers blink.
-std::string CursorStyleSequence(const std::optional<CursorStyle>& style) {
-  if (!style) return "\x1b[0 q";
-  const int base = style->shape == CursorShapeKind::kBlock       ? 1
-                   : style->shape == CursorShapeKind::kUnderline ? 3
-                                                                 : 5;
-  return "\x1b[" + std::to_string(base + (style->blinking ? 0 : 1)) + " q";
-}
-
 }  // namespace
 
-void Renderer::Reset(int terminalRows, int terminalColumns) {
-  rows_ = terminalRows;
-  columns_ = terminalColumns;
-  clearPending_ = true;
+void Renderer::Begin(const DisplayCells& shown, int top, int left, const ScreenState& app) {
+  top_ = top;
+  left_ = left;
+  rows_ = app.rows;
+  columns_ = app.columns;
+  std::copy_n(shown.begin(), std::min(shown.size(), sent_.size()), sent_.begin());
+  leftEdgeDrawn_.fill(false);
+  rightEdgeDrawn_.fill(false);
+  region_ = ScrollRegion{app.top, app.bottom};
   pen_.reset();
-  at_.reset();
+  // Leaving origin mode homes the cursor, and so may leaving the left and
+  // right margins on some terminals; from a pending wrap, where a move
+  // starts differs between terminals.
+  if (app.origin || app.leftRightMarginMode || app.pendingWrap) {
+    at_.reset();
+  } else {
+    at_ = Position{app.cursorRow, app.cursorColumn};
+  }
+  cursorVisible_ = app.cursorVisible;
+  style_ = app.cursorStyle;
+  styleChanged_ = false;
 }
 
-void Renderer::TerminalGivenBack() {
-  cursorVisible_ = true;
-  style_.reset();
+void Renderer::Forget(int top, int left, int terminalRows, int terminalColumns) {
+  top_ = top;
+  left_ = left;
+  rows_ = terminalRows;
+  columns_ = terminalColumns;
+  std::fill(sent_.begin(), sent_.end(), std::nullopt);
+  // Terminals differ in what a resize does to the region: xterm resets it,
+  // others keep or trim it.
+  region_.reset();
+  at_.reset();
 }
 
 std::string Renderer::Render(const Frame& wanted) {
   std::string out;
-  if (clearPending_) Clear(out);
-  const int rows = std::min(kRows, rows_);
-  const int columns = std::min(kColumns, columns_);
+  DrawCells(out, wanted.cells);
+  PlaceCursor(out, wanted.cursor);
+  return out;
+}
+
+std::string Renderer::GiveBack(const CellGrid& grid) {
+  DisplayCells originals;
+  CopyWindow(grid, top_, left_, originals);
+  std::string out;
+  DrawCells(out, originals);
+  const int columns = std::min(grid.columns, columns_);
+  for (int row = 0; row < VisibleRows() && top_ + row < grid.rows; ++row) {
+    const int gridRow = top_ + row;
+    if (leftEdgeDrawn_[row] && left_ > 0 && left_ < columns && grid.At(gridRow, left_).width == 0) {
+      MendCutCharacter(out, grid, gridRow, left_ - 1);
+      sent_[CellIndex(row, 0)] = grid.At(gridRow, left_);
+      leftEdgeDrawn_[row] = false;
+    }
+    const int last = left_ + kColumns - 1;
+    if (rightEdgeDrawn_[row] && last + 1 < columns && grid.At(gridRow, last).width == 2) {
+      MendCutCharacter(out, grid, gridRow, last);
+      sent_[CellIndex(row, kColumns - 1)] = grid.At(gridRow, last);
+      rightEdgeDrawn_[row] = false;
+    }
+  }
+  return out;
+}
+
+void Renderer::DrawCells(std::string& out, const DisplayCells& wanted) {
+  const int rows = VisibleRows();
+  const int columns = VisibleColumns();
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       const int i = CellIndex(row, column);
-      if (wanted.cells[i] == sent_[i]) continue;
-      if (IsEmpty(wanted.cells[i])) {
+      if (wanted[i] == sent_[i]) continue;
+      if (IsEmpty(wanted[i])) {
         column += EraseRun(out, wanted, row, column) - 1;
       } else {
         DrawCell(out, wanted, row, column);
       }
     }
   }
-  PlaceCursor(out, wanted.cursor);
-  return out;
 }
 
-void Renderer::Clear(std::string& out) {
-  out += "\x1b[m\x1b[H\x1b[2J";
-  pen_ = CellStyle{};
-  at_ = Position{0, 0};
-  std::fill(sent_.begin(), sent_.end(), DisplayCell{});
-  clearPending_ = false;
-}
-
-// Draws the cell at (row, column); a right half is drawn with its left.
-void Renderer::DrawCell(std::string& out, const Frame& wanted, int row, int column) {
+// Draws the window's cell at (row, column); a right half is drawn with its
+// left.
+void Renderer::DrawCell(std::string& out, const DisplayCells& wanted, int row, int column) {
   const int i = CellIndex(row, column);
-  const DisplayCell& cell = wanted.cells[i];
-  if (cell.width == 0 && column > 0 && wanted.cells[i - 1].width == 2) {
+  const DisplayCell& cell = wanted[i];
+  if (cell.width == 0 && column > 0 && wanted[i - 1].width == 2) {
     DrawCell(out, wanted, row, column - 1);
     return;
   }
-  MoveTo(out, wanted, {row, column});
+  MoveTo(out, wanted, row, column);
   SetPen(out, cell.style);
-  const bool wide = cell.width == 2 && column + 1 < std::min(kColumns, columns_);
+  const bool wide = cell.width == 2 && column + 1 < VisibleColumns();
   if (cell.width == 2 && !wide) {
     out += ' ';  // half a wide character does not fit: the edge stays blank
   } else {
     AppendCharacters(out, cell);
   }
   sent_[i] = cell;
-  if (wide) sent_[i + 1] = wanted.cells[i + 1];
-  const int next = column + (wide ? 2 : 1);
-  // A wide character's advance is the terminal's own guess; the last column
-  // leaves a pending wrap. After either, the position is not known.
+  if (wide) sent_[i + 1] = wanted[i + 1];
+  MarkDrawn(row, column, wide ? 2 : 1);
+  const int next = left_ + column + (wide ? 2 : 1);
+  // A wide character's advance is the terminal's own guess, and the last
+  // column leaves the cursor there or past it as the terminal sees fit.
+  // After either, the position is not known.
   if (wide || next >= columns_) {
     at_.reset();
   } else {
-    at_ = Position{row, next};
+    at_ = Position{top_ + row, next};
   }
 }
 
 // Cells nothing was written to are erased (ECH, ECMA-48 8.3.38), not
-// filled with blanks, so the terminal holds them as empty as the hosted
-// screen does; the cursor stays. Gives the number of cells erased.
-int Renderer::EraseRun(std::string& out, const Frame& wanted, int row, int column) {
+// filled with blanks, so the terminal holds them as empty as the
+// application's screen does; the cursor stays. Gives the number of cells
+// erased.
+int Renderer::EraseRun(std::string& out, const DisplayCells& wanted, int row, int column) {
   const int start = CellIndex(row, column);
-  const CellStyle& style = wanted.cells[start].style;
+  const CellStyle& style = wanted[start].style;
+  const int columns = VisibleColumns();
   int count = 0;
-  for (int c = column; c < std::min(kColumns, columns_); ++c) {
+  for (int c = column; c < columns; ++c) {
     const int i = CellIndex(row, c);
-    if (!IsEmpty(wanted.cells[i]) || wanted.cells[i].style != style || wanted.cells[i] == sent_[i])
-      break;
-    sent_[i] = wanted.cells[i];
+    if (!IsEmpty(wanted[i]) || wanted[i].style != style || wanted[i] == sent_[i]) break;
+    sent_[i] = wanted[i];
     ++count;
   }
-  MoveTo(out, wanted, {row, column});
+  MoveTo(out, wanted, row, column);
   SetPen(out, style);
-  // To the end of the screen's row in the default colours, EL (8.3.41) does
-  // the same: nothing lies to the right of the 80 columns.
-  if (column + count == kColumns && style == CellStyle{}) {
+  MarkDrawn(row, column, count);
+  // EL (8.3.41) erases to the end of the terminal's row, so it does the same
+  // only where the window ends with the row; elsewhere it would take the
+  // application's cells to the right with it.
+  const bool toRowEnd = column + count == columns && left_ + columns == columns_;
+  if (toRowEnd && style == CellStyle{}) {
     out += "\x1b[K";
   } else {
     out += "\x1b[" + (count == 1 ? std::string() : std::to_string(count)) + "X";
@@ -131,27 +161,43 @@ int Renderer::EraseRun(std::string& out, const Frame& wanted, int row, int colum
   return count;
 }
 
-void Renderer::MoveTo(std::string& out, const Frame& wanted, Position to) {
+void Renderer::MarkDrawn(int row, int firstColumn, int count) {
+  if (firstColumn == 0) leftEdgeDrawn_[row] = true;
+  if (firstColumn + count == kColumns) rightEdgeDrawn_[row] = true;
+}
+
+// Writes the wide character whose first half is the grid's (row, column)
+// whole again, in its own colours.
+void Renderer::MendCutCharacter(std::string& out, const CellGrid& grid, int row, int column) {
+  const Position to{row, column};
+  out += CursorMove(at_, to, region_);
+  const DisplayCell& cell = grid.At(row, column);
+  SetPen(out, cell.style);
+  AppendCharacters(out, cell);
+  at_.reset();
+}
+
+void Renderer::MoveTo(std::string& out, const DisplayCells& wanted, int row, int column) {
+  const Position to{top_ + row, left_ + column};
   if (at_ == to) return;
-  if (ReprintGap(out, wanted, to)) return;
-  out += CursorMove(at_, to);
+  if (ReprintGap(out, wanted, row, column)) return;
+  out += CursorMove(at_, to, region_);
   at_ = to;
 }
 
 // A short run of unchanged cells in the current pen between the cursor and
-// `to` costs fewer bytes printed again than skipped.
-bool Renderer::ReprintGap(std::string& out, const Frame& wanted, Position to) {
-  if (!at_ || !pen_ || at_->row != to.row || to.column <= at_->column ||
-      to.column - at_->column > kLongestReprint)
-    return false;
-  for (int column = at_->column; column < to.column; ++column) {
-    const DisplayCell& cell = wanted.cells[CellIndex(to.row, column)];
-    if (!ReprintsAsOneByte(cell) || cell.style != *pen_ || cell != sent_[CellIndex(to.row, column)])
+// the window's (row, column) costs fewer bytes printed again than skipped.
+bool Renderer::ReprintGap(std::string& out, const DisplayCells& wanted, int row, int column) {
+  if (!at_ || !pen_ || at_->row != top_ + row) return false;
+  const int from = at_->column - left_;
+  if (from < 0 || column <= from || column - from > kLongestReprint) return false;
+  for (int c = from; c < column; ++c) {
+    const DisplayCell& cell = wanted[CellIndex(row, c)];
+    if (!ReprintsAsOneByte(cell) || cell.style != *pen_ || cell != sent_[CellIndex(row, c)])
       return false;
   }
-  for (int column = at_->column; column < to.column; ++column)
-    AppendCharacters(out, wanted.cells[CellIndex(to.row, column)]);
-  at_ = to;
+  for (int c = from; c < column; ++c) AppendCharacters(out, wanted[CellIndex(row, c)]);
+  at_ = Position{top_ + row, left_ + column};
   return true;
 }
 
@@ -161,11 +207,10 @@ void Renderer::SetPen(std::string& out, const CellStyle& style) {
 }
 
 void Renderer::PlaceCursor(std::string& out, const TerminalCursor& cursor) {
-  const bool onScreen =
-      cursor.row < std::min(kRows, rows_) && cursor.column < std::min(kColumns, columns_);
+  const bool onScreen = cursor.row < VisibleRows() && cursor.column < VisibleColumns();
   if (cursor.visible && onScreen) {
-    const Position to{cursor.row, cursor.column};
-    if (at_ != to) out += CursorMove(at_, to);
+    const Position to{top_ + cursor.row, left_ + cursor.column};
+    if (at_ != to) out += CursorMove(at_, to, region_);
     at_ = to;
     if (cursor.style != style_) {
       out += CursorStyleSequence(cursor.style);
@@ -179,6 +224,9 @@ void Renderer::PlaceCursor(std::string& out, const TerminalCursor& cursor) {
     cursorVisible_ = false;
   }
 }
+
+int Renderer::VisibleRows() const { return std::clamp(rows_ - top_, 0, kRows); }
+int Renderer::VisibleColumns() const { return std::clamp(columns_ - left_, 0, kColumns); }
 
 std::string Synchronized(const std::string& frame) {
   if (frame.empty()) return frame;

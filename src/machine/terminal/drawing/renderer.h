@@ -1,50 +1,78 @@
 #pragma once
+#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "machine/terminal/cells/cell_grid.h"
 #include "machine/terminal/cells/display_cell.h"
+#include "machine/terminal/cells/screen_state.h"
 #include "machine/terminal/drawing/cursor_moves.h"
 
-// Brings a real terminal from the last frame it was sent to the next one.
-// Two pictures: the frame wanted and what the terminal was last sent; only
-// the cells that differ go out, with only the attributes that change and the
-// shortest cursor moves. The 80 x 25 screen stands at the terminal's top
-// left corner; what lies beyond a smaller terminal is left out.
+// Brings the real terminal from what it shows to the frame wanted, drawing
+// over the application's screen: the 80 x 25 frame stands in a window of
+// the terminal, and only the cells that differ from what the window shows
+// go out, with only the attributes that change and the shortest cursor
+// moves. Nothing is ever cleared, and nothing outside the window is
+// touched but to mend, at the give-back, a wide character the window's
+// edge cut. What lies beyond the terminal's edge is left out. The terminal
+// is in the drawing state (see drawing_state.h) from Begin to the give-back.
 namespace zcg::terminal {
 
 class Renderer {
  public:
-  // The terminal's picture is unknown (at the start, after a resize or a
-  // stop): the next frame clears it and draws every cell that is not blank.
-  void Reset(int terminalRows, int terminalColumns);
-  // The terminal's cursor is visible again in its own style, as it was
-  // before it was taken (after a stop).
-  void TerminalGivenBack();
+  // A wake: the window's top left cell is the terminal's (`top`, `left`),
+  // both at least 0, and it shows `shown` (kCells, as CopyWindow takes it out
+  // of the application's grid); `app` is the state the application left,
+  // the terminal's size and cursor among it. The pen is not known.
+  void Begin(const DisplayCells& shown, int top, int left, const ScreenState& app);
+  // The terminal took a new size while the window stands over it, and the
+  // window a new place: what the terminal shows in it, where its cursor
+  // stands and its scrolling region are not known, so the next frame draws
+  // every cell.
+  void Forget(int top, int left, int terminalRows, int terminalColumns);
 
   // The bytes for one frame, without synchronized-output brackets; empty
   // when the terminal already shows `wanted`.
   std::string Render(const Frame& wanted);
+  // The bytes that bring back `grid`'s cells (the application's, at the
+  // terminal's size) where the window stands: those that differ, and each
+  // wide character the window's edge cuts whose half inside was drawn
+  // over, which took the half outside with it. The cursor is left
+  // wherever that ends; LeaveDrawing places it.
+  std::string GiveBack(const CellGrid& grid);
 
-  // Whether a cursor style was ever sent, so the terminal's own must be put
-  // back at the end.
+  // Whether a cursor style was sent since Begin, so the application's must
+  // be put back.
   bool CursorStyleChanged() const { return styleChanged_; }
 
  private:
-  void Clear(std::string& out);
-  void DrawCell(std::string& out, const Frame& wanted, int row, int column);
-  int EraseRun(std::string& out, const Frame& wanted, int row, int column);
-  void MoveTo(std::string& out, const Frame& wanted, Position to);
-  bool ReprintGap(std::string& out, const Frame& wanted, Position to);
+  void DrawCells(std::string& out, const DisplayCells& wanted);
+  void DrawCell(std::string& out, const DisplayCells& wanted, int row, int column);
+  int EraseRun(std::string& out, const DisplayCells& wanted, int row, int column);
+  void MarkDrawn(int row, int firstColumn, int count);
+  void MendCutCharacter(std::string& out, const CellGrid& grid, int row, int column);
+  void MoveTo(std::string& out, const DisplayCells& wanted, int row, int column);
+  bool ReprintGap(std::string& out, const DisplayCells& wanted, int row, int column);
   void SetPen(std::string& out, const CellStyle& style);
   void PlaceCursor(std::string& out, const TerminalCursor& cursor);
+  int VisibleRows() const;
+  int VisibleColumns() const;
 
-  DisplayCells sent_ = DisplayCells(kCells);
-  bool clearPending_ = true;
+  // What the terminal shows in the window; nothing where that is not known.
+  std::vector<std::optional<DisplayCell>> sent_ =
+      std::vector<std::optional<DisplayCell>>(kCells, DisplayCell{});
+  // Whether the window's first and last cell of each row were drawn over.
+  std::array<bool, kRows> leftEdgeDrawn_{};
+  std::array<bool, kRows> rightEdgeDrawn_{};
+  int top_ = 0;
+  int left_ = 0;
   int rows_ = kRows;
   int columns_ = kColumns;
+  std::optional<ScrollRegion> region_ = ScrollRegion{};
   std::optional<CellStyle> pen_;  // nothing: unknown
-  std::optional<Position> at_;    // nothing: unknown
-  bool cursorVisible_ = true;     // as a terminal starts, and as it is given back
+  std::optional<Position> at_;    // on the terminal; nothing: unknown
+  bool cursorVisible_ = true;
   std::optional<CursorStyle> style_;
   bool styleChanged_ = false;
 };

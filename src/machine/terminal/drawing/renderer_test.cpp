@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "machine/terminal/cells/cell_grid.h"
 #include "machine/terminal/cells/dos_cells.h"
-#include "machine/terminal/shadow/output_scanner.h"
+#include "machine/terminal/cells/screen_state.h"
+#include "machine/terminal/drawing/testing/shown_terminal.h"
 #include "machine/terminal/testing/terminal_model.h"
 
 namespace zcg::terminal {
@@ -88,11 +91,42 @@ void PutWide(Frame& frame, int row, int column, char32_t c) {
   frame.cells[CellIndex(row, column + 1)] = DisplayCell{{}, 0, {}};
 }
 
+Frame FilledWith(char32_t c) {
+  Frame frame;
+  for (int row = 0; row < kRows; ++row) Put(frame, row, 0, std::u32string(kColumns, c));
+  return frame;
+}
+
+// An application's screen of that size with `c` in every cell.
+std::string Fill(int rows, int columns, char c) {
+  std::string bytes;
+  for (int row = 0; row < rows; ++row)
+    bytes += "\x1b[" + std::to_string(row + 1) + "H" + std::string(columns, c);
+  return bytes + "\x1b[H";
+}
+
+// A renderer over the blank screen of a terminal the window's size.
+void BeginOverBlank(Renderer& renderer) {
+  renderer.Begin(DisplayCells(kCells), 0, 0, StateAtStart(kRows, kColumns));
+}
+
+// A renderer over what `terminal` shows, the window's top left at (top, left).
+CellGrid BeginOver(Renderer& renderer, const ShownTerminal& terminal, int top, int left) {
+  const CellGrid grid = terminal.Grid();
+  DisplayCells shown;
+  CopyWindow(grid, top, left, shown);
+  ScreenState state = StateAtStart(grid.rows, grid.columns);
+  state.cursorRow = terminal.Cursor().row;
+  state.cursorColumn = terminal.Cursor().column;
+  renderer.Begin(shown, top, left, state);
+  return grid;
+}
+
 TEST(Renderer, AHighlightMoveSendsOnlyTheCellsThatChanged) {
   const Frame before = MenuWith(0);
   const Frame after = MenuWith(1);
   Renderer renderer;
-  renderer.Reset(kRows, kColumns);
+  BeginOverBlank(renderer);
   TerminalModel terminal(kRows, kColumns);
   terminal.Feed(renderer.Render(before));
   terminal.TakeDamage();
@@ -109,23 +143,6 @@ TEST(Renderer, AHighlightMoveSendsOnlyTheCellsThatChanged) {
   // Two moves, two colour changes, 26 characters.
   EXPECT_LE(move.size(), 60u) << testing::PrintToString(move);
 }
-
-// The model is libvterm 0.1.4, which drops faint, conceal and overline; the
-// scanner that keeps them for the hosted screen keeps them for it too.
-class ModelShowingAll {
- public:
-  void Feed(std::string_view bytes) {
-    std::string kept;
-    std::vector<ScanMark> marks;
-    scanner_.Scan(bytes, kept, marks);
-    model_.Feed(kept);
-  }
-  DisplayCells Screen() const { return model_.Screen(); }
-
- private:
-  TerminalModel model_{kRows, kColumns};
-  OutputScanner scanner_;
-};
 
 TEST(Renderer, TheTerminalShowsEachFrameExactly) {
   CellStyle rgb;
@@ -180,8 +197,8 @@ TEST(Renderer, TheTerminalShowsEachFrameExactly) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     Renderer renderer;
-    renderer.Reset(kRows, kColumns);
-    ModelShowingAll terminal;
+    BeginOverBlank(renderer);
+    ShownTerminal terminal(kRows, kColumns);
     // Every frame from every other, so each is reached from a real picture.
     for (const Row& from : rows) {
       terminal.Feed(renderer.Render(from.frame));
@@ -194,7 +211,7 @@ TEST(Renderer, TheTerminalShowsEachFrameExactly) {
 
 TEST(Renderer, PlacesAndStylesTheCursorOnlyWhenItIsShown) {
   Renderer renderer;
-  renderer.Reset(kRows, kColumns);
+  BeginOverBlank(renderer);
   TerminalModel terminal(kRows, kColumns);
   Frame frame;
   frame.cursor = {4, 7, true, std::nullopt};
@@ -211,19 +228,129 @@ TEST(Renderer, PlacesAndStylesTheCursorOnlyWhenItIsShown) {
   terminal.Feed(styled + renderer.Render(frame));
   EXPECT_FALSE(terminal.CursorNow().visible);
   EXPECT_EQ(renderer.Render(frame), "");
+
+  BeginOverBlank(renderer);
+  EXPECT_FALSE(renderer.CursorStyleChanged()) << "counted from each wake";
 }
 
-TEST(Renderer, DrawsNothingBeyondASmallerTerminal) {
-  Frame frame;
-  for (int row = 0; row < kRows; ++row) Put(frame, row, 0, std::u32string(kColumns, U'x'));
-  Renderer renderer;
-  renderer.Reset(20, 60);
-  TerminalModel terminal(kRows, kColumns);
-  terminal.Feed(renderer.Render(frame));
-  for (int row = 1; row <= kRows; ++row) {
-    SCOPED_TRACE(row);
-    EXPECT_EQ(terminal.RowText(row), row <= 20 ? std::string(60, 'x') : "");
+// The window stands where it is put, and what of it lies beyond the
+// terminal's edge is never drawn; the application's cells around it stay.
+TEST(Renderer, DrawsTheWindowAtItsPlaceClippedToTheTerminal) {
+  struct Row {
+    const char* label;
+    int rows, columns, top, left;
+  };
+  const Row rows[] = {
+      {"the terminal's size, at its corner", kRows, kColumns, 0, 0},
+      {"inside a larger terminal", 30, 100, 3, 10},
+      {"at a larger terminal's bottom right corner", 30, 100, 5, 20},
+      {"cut by a smaller terminal", 20, 70, 5, 15},
+      {"narrower than the window", 40, 60, 2, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ShownTerminal terminal(row.rows, row.columns);
+    terminal.Feed(Fill(row.rows, row.columns, 'o'));
+    Renderer renderer;
+    BeginOver(renderer, terminal, row.top, row.left);
+    Frame frame = FilledWith(U'x');
+    frame.cursor = {kRows - 1, kColumns - 1, true, std::nullopt};
+    terminal.Feed(renderer.Render(frame));
+    for (int r = 0; r < row.rows; ++r) {
+      std::string expected(static_cast<std::size_t>(row.columns), 'o');
+      if (r >= row.top && r < row.top + kRows)
+        for (int c = row.left; c < std::min(row.columns, row.left + kColumns); ++c)
+          expected[static_cast<std::size_t>(c)] = 'x';
+      EXPECT_EQ(terminal.RowText(r + 1), expected) << "row " << r;
+    }
   }
+}
+
+// EL would erase the application's cells right of the window with the
+// window's: only where the window ends with the terminal's rows is it the
+// shorter ECH.
+TEST(Renderer, ErasesToTheRowsEndOnlyWhereTheWindowEndsWithTheTerminal) {
+  struct Row {
+    const char* label;
+    int left;
+    bool erasesToEnd;
+  };
+  const Row rows[] = {
+      {"application's cells on the right", 10, false},
+      {"window at the right edge", 20, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ShownTerminal terminal(30, 100);
+    terminal.Feed(Fill(30, 100, 'o'));
+    Renderer renderer;
+    BeginOver(renderer, terminal, 2, row.left);
+    Frame frame = FilledWith(U'x');
+    for (int column = 40; column < kColumns; ++column)
+      frame.cells[CellIndex(6, column)] = DisplayCell{};
+    const std::string bytes = renderer.Render(frame);
+    terminal.Feed(bytes);
+    EXPECT_EQ(bytes.find("\x1b[K") != std::string::npos, row.erasesToEnd)
+        << testing::PrintToString(bytes);
+    const std::string expected = std::string(static_cast<std::size_t>(row.left), 'o') +
+                                 std::string(40, 'x') + std::string(40, ' ') +
+                                 std::string(static_cast<std::size_t>(20 - row.left), 'o');
+    EXPECT_EQ(terminal.RowText(9), expected.substr(0, expected.find_last_not_of(' ') + 1));
+  }
+}
+
+// Drawing over half of a wide character the window's edge cuts takes the
+// half outside with it; the give-back writes the character whole again,
+// and leaves alone what drawing never touched.
+TEST(Renderer, TheGiveBackMendsWideCharactersTheWindowsEdgesCut) {
+  const std::string application =
+      Fill(30, 100, 'o') + "\x1b[4;10H\x1b[31m中\x1b[5;90H\x1b[44m文\x1b[6;10H字\x1b[6;90H字\x1b[m";
+  struct Row {
+    const char* label;
+    int firstColumn, lastColumn;  // of the window's, drawn over on every row
+  };
+  const Row rows[] = {
+      {"both edges drawn over", 0, kColumns - 1},
+      {"the left edge drawn over", 0, 0},
+      {"the right edge drawn over", kColumns - 1, kColumns - 1},
+      {"inside only", 1, kColumns - 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ShownTerminal terminal(30, 100);
+    terminal.Feed(application);
+    Renderer renderer;
+    const CellGrid before = BeginOver(renderer, terminal, 0, 10);
+    Frame frame;
+    CopyWindow(before, 0, 10, frame.cells);
+    for (int r = 0; r < kRows; ++r)
+      for (int c = row.firstColumn; c <= row.lastColumn; ++c)
+        frame.cells[CellIndex(r, c)] = DisplayCell{{U'x'}, 1, {}};
+    terminal.Feed(renderer.Render(frame));
+    const std::string back = renderer.GiveBack(before);
+    terminal.Feed(back);
+    EXPECT_EQ(terminal.Grid(), before);
+    // Only what was cut and drawn over is mended.
+    EXPECT_EQ(back.find("中") != std::string::npos, row.firstColumn == 0);
+    EXPECT_EQ(back.find("文") != std::string::npos, row.lastColumn == kColumns - 1);
+  }
+}
+
+TEST(Renderer, OnceTheWindowIsForgottenDrawsEveryCell) {
+  ShownTerminal terminal(30, 100);
+  terminal.Feed(Fill(30, 100, 'o'));
+  Renderer renderer;
+  BeginOver(renderer, terminal, 3, 10);
+  const Frame frame = MenuWith(2);
+  terminal.Feed(renderer.Render(frame));
+  // Whatever a resize made of the window (terminals reflow, trim or keep it),
+  // the renderer knows none of it.
+  terminal.Feed("\x1b[14;16r" + Fill(30, 100, '?'));
+  renderer.Forget(3, 10, 30, 100);
+  terminal.Feed(renderer.Render(frame));
+  DisplayCells window;
+  CopyWindow(terminal.Grid(), 3, 10, window);
+  EXPECT_EQ(window, frame.cells);
 }
 
 TEST(Renderer, SynchronizesOnlyFramesThatSendSomething) {
