@@ -64,7 +64,7 @@ struct EndingSignal {
 void EndBy(const EndingSignal& row) {
   ZcgUnderTest zcg;
   ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
-  ASSERT_NO_FATAL_FAILURE(SetModesToUndo(zcg));
+  ASSERT_NO_FATAL_FAILURE(SetApplicationKeyModes(zcg));
   ASSERT_NO_FATAL_FAILURE(StartBackgroundJob(zcg));
   if (row.awake) {
     ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
@@ -87,6 +87,8 @@ void EndBy(const EndingSignal& row) {
   } else {
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == row.signal) << *status;
     ExpectGivenBack(zcg);
+    EXPECT_EQ(zcg.Encode([](TerminalModel& t) { t.PressKey(VTERM_KEY_UP); }), "\x1bOA")
+        << "the shell's modes are the shell's";
   }
   EXPECT_TRUE(zcg.WaitUntil([&] { return bool(AllGone(below)); })) << AllGone(below);
   KillLeftovers(below);
@@ -126,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, EndingSignalTest, testing::ValuesIn(EndingSigna
 void KillTheShell(bool awake) {
   ZcgUnderTest zcg;
   ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
-  ASSERT_NO_FATAL_FAILURE(SetModesToUndo(zcg));
+  ASSERT_NO_FATAL_FAILURE(SetApplicationKeyModes(zcg));
   if (awake) {
     ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
   }

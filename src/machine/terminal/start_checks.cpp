@@ -1,7 +1,6 @@
 #include "machine/terminal/start_checks.h"
 
 #include <langinfo.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -46,9 +45,6 @@ std::optional<std::string> Refusal(const StartFacts& facts) {
   if (facts.codeset != "UTF-8")
     return "zcg: the locale must use UTF-8 (it uses " + CodesetName(facts.codeset) +
            "); set LANG, for example LANG=C.UTF-8\n";
-  if (facts.rows < kRows || facts.columns < kColumns)
-    return "zcg: the terminal must be at least 80 columns by 25 rows (it is " +
-           std::to_string(facts.columns) + " by " + std::to_string(facts.rows) + ")\n";
   return std::nullopt;
 }
 
@@ -74,11 +70,6 @@ StartFacts GatherStartFacts() {
     facts.term.reset();
   const char* codeset = nl_langinfo(CODESET);
   facts.codeset = codeset ? codeset : "";
-  winsize size{};
-  if (facts.outputIsTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
-    facts.rows = size.ws_row;
-    facts.columns = size.ws_col;
-  }
   return facts;
 }
 

@@ -8,7 +8,7 @@ namespace {
 TEST(StartChecks, RefusesWhereItCannotRun) {
   StartFacts fine;
   fine.inputIsTerminal = fine.outputIsTerminal = true;
-  fine.codeset = "UTF-8", fine.rows = 25, fine.columns = 80;
+  fine.codeset = "UTF-8";
   auto with = [&](auto change) {
     StartFacts facts = fine;
     change(facts);
@@ -20,9 +20,7 @@ TEST(StartChecks, RefusesWhereItCannotRun) {
     std::optional<std::string> message;
   };
   const Row rows[] = {
-      {"an 80 x 25 UTF-8 terminal", fine, std::nullopt},
-      {"a larger terminal", with([](StartFacts& f) { f.rows = 50, f.columns = 200; }),
-       std::nullopt},
+      {"a UTF-8 terminal of any size", fine, std::nullopt},
       {"input from a file", with([](StartFacts& f) { f.inputIsTerminal = false; }),
        "zcg: standard input and output must be a terminal\n"},
       {"output to a pipe", with([](StartFacts& f) { f.outputIsTerminal = false; }),
@@ -48,10 +46,6 @@ TEST(StartChecks, RefusesWhereItCannotRun) {
       {"TERM=dumb", with([](StartFacts& f) { f.term = "dumb"; }),
        "zcg: the terminal type (TERM) is \"dumb\", and ZCG draws with cursor addressing and "
        "colours; set TERM, for example TERM=xterm-256color\n"},
-      {"one row short", with([](StartFacts& f) { f.rows = 24; }),
-       "zcg: the terminal must be at least 80 columns by 25 rows (it is 80 by 24)\n"},
-      {"one column short", with([](StartFacts& f) { f.columns = 79; }),
-       "zcg: the terminal must be at least 80 columns by 25 rows (it is 79 by 25)\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);

@@ -11,22 +11,47 @@
 #include <cstdlib>
 
 #include "console/ports/code_page_437.h"
+#include "machine/terminal/drawing/drawing_state.h"
+#include "machine/terminal/left_text.h"
 #include "machine/terminal/relay/resident_set.h"
 
 namespace zcg::terminal {
 namespace {
 
-// About sixty frames a second while the shell's output floods in.
-constexpr std::chrono::milliseconds kFrameInterval{16};
 // The PC's timer, for hooks that ask for it.
 constexpr std::chrono::microseconds kTimerTick{54925};
 constexpr std::size_t kTerminalReadBytes = 4096;
 // How long a shell has to redraw its line after the size changed.
 constexpr std::chrono::milliseconds kRedrawWait{250};
 
-CursorShape DosShapeOf(const HostedCursor& cursor) {
-  const bool block = cursor.style && cursor.style->shape != CursorShapeKind::kUnderline;
-  return {static_cast<std::uint8_t>(block ? 0 : 6), 7, cursor.visible};
+CursorShape DosShapeOf(const ScreenState& state) {
+  const bool block = state.cursorStyle && state.cursorStyle->shape != CursorShapeKind::kUnderline;
+  return {static_cast<std::uint8_t>(block ? 0 : 6), 7, state.cursorVisible};
+}
+
+bool HoldsTheProgram(ScreenSize size) { return size.rows >= kRows && size.columns >= kColumns; }
+
+// The shell's output, on to the real terminal unchanged and to the shadow.
+class PassThrough final : public OutputReader {
+ public:
+  PassThrough(RealTerminal& terminal, ShadowScreen* shadow) : terminal_(terminal), shadow_(shadow) {}
+  void Feed(std::string_view output) override {
+    if (shadow_) shadow_->Feed(output);
+    terminal_.Write(output);
+  }
+
+ private:
+  RealTerminal& terminal_;
+  ShadowScreen* shadow_;
+};
+
+// Of the window's possible places (80 x 25 within the terminal, holding the
+// cursor), the one nearest the terminal's middle.
+int WindowStart(int size, int window, int cursor) {
+  const int middle = std::max(0, (size - window) / 2);
+  const int lowest = std::max(0, cursor - window + 1);
+  const int highest = std::max(0, std::min(cursor, size - window));
+  return std::clamp(middle, lowest, std::max(lowest, highest));
 }
 
 int MillisecondsUntil(std::optional<Clock::time_point> deadline) {
@@ -76,9 +101,8 @@ TerminalMachine::TerminalMachine()
     : terminal_(STDIN_FILENO, STDOUT_FILENO), keys_(DecoderSettings{}) {
   terminal_.Take();
   keys_ = KeyInput(DecoderSettings{terminal_.OriginalSettings().c_cc[VERASE]});
-  const ScreenSize size = terminal_.Size();
-  renderer_.Reset(size.rows, size.columns);
-  Wake();
+  size_ = terminal_.Size();
+  shadow_ = std::make_unique<ShadowScreen>(size_.rows, size_.columns);
 }
 
 TerminalMachine::~TerminalMachine() { Finish(); }
@@ -140,15 +164,18 @@ void TerminalMachine::WatchHotKey(std::optional<HotKey> key) { scanner_.Watch(ke
 
 void TerminalMachine::GoResident(std::size_t) {
   everResident_ = true;
+  StartScreen();
   ShellStart start;
   start.path = ShellToHost();
   start.settings = terminal_.OriginalSettings();
-  start.environment = {{"TERM", "xterm-256color"}, {kResidentVariable, marker_.Raise()}};
+  start.rows = size_.rows;
+  start.columns = size_.columns;
+  start.environment = {{kResidentVariable, marker_.Raise()}};
   shell_ = std::make_unique<ShellLink>(start);
 }
 
 ApplicationRun TerminalMachine::RunApplication(ServiceHooks& hooks) {
-  HandToHostedScreen();
+  HandBack();
   ShedCleanPages();
   return Relay(&hooks);
 }
@@ -163,50 +190,109 @@ bool TerminalMachine::VectorsTakenOver() const { return false; }
 // back below the farewell; nothing is typed into the shell. Readline 8
 // redraws only when the size really changed, so the pseudo-terminal loses a
 // row until the shell has answered (or a moment has passed) and then gets it
-// back: two signals, two redraws of the same line.
+// back: two signals, two redraws of the same line. The shadow is no longer
+// needed: nothing will wake.
 void TerminalMachine::Unload() {
-  HandToHostedScreen();
+  HandBack();
+  shadow_.reset();
   marker_.Lower();
   AskForARepaint();
   Relay(nullptr);
 }
 
 void TerminalMachine::StayInert() {
-  HandToHostedScreen();
+  HandBack();
+  shadow_.reset();
   marker_.Lower();
   Relay(nullptr);
 }
 
-// --- Sleeping and waking ---
+// --- Waking and sleeping ---
 
-// What the program left on its screen becomes the hosted screen's, with the
-// hosted cursor where the program's stands; a screen handed back as the
-// wake found it changes nothing there, not even a pending wrap.
-void TerminalMachine::HandToHostedScreen() {
-  if (program_.Scrolls() > 0) hosted_.ScrollUp(std::min(program_.Scrolls(), kRows));
-  hosted_.ReadCells(frame_.cells);
-  const std::vector<CellChange> changes = program_.ChangesAgainst(frame_.cells);
-  HostedCursor target;
-  target.row = std::clamp(cursor_.row, 1, kRows) - 1;
-  target.column = std::clamp(cursor_.column, 1, kColumns) - 1;
-  const bool moved = target.row != atWake_.row || target.column != atWake_.column;
-  hosted_.Paint(changes, !changes.empty() || program_.Scrolls() > 0 || moved ? std::optional(target)
-                                                                             : std::nullopt);
-  keys_.Clear();
-  Wake();  // so that a second hand-over finds nothing new
+// Neither the real screen's cells nor its modes are known at the start. A
+// soft reset brings the modes to a known state on the terminal and the
+// shadow alike, and line feeds from the last row scroll the old rows into
+// the terminal's scrollback, leaving a blank screen with the cursor at its
+// top left: the screen a fresh shadow holds. The program's banner is then
+// written from there.
+void TerminalMachine::StartScreen() {
+  std::string start = "\x1b[!p\x1b[?7h\x1b[" + std::to_string(size_.rows) + ";1H";
+  start.append(static_cast<std::size_t>(size_.rows), '\n');
+  start += "\x1b[H";
+  if (shadow_) shadow_->Feed(start);
+  terminal_.Write(start);
+  cursor_ = wakeCursor_ = {1, 1};
 }
 
 void TerminalMachine::Wake() {
-  hosted_.ReadCells(frame_.cells);
-  program_.TakeFrom(frame_.cells);
-  atWake_ = hosted_.Cursor();
-  cursor_ = {atWake_.row + 1, atWake_.column + 1};
-  shape_ = DosShapeOf(atWake_);
+  keys_.Clear();
+  if (!shadow_) return;
+  if (!shadow_->Picture().state.betweenSequences) {
+    // What the application left unfinished when the output paused is ended,
+    // on both, so that none of the program's bytes is read as part of it.
+    shadow_->Feed("\x18");
+    terminal_.Write("\x18");
+  }
+  atWake_ = shadow_->Picture();
+  PlaceWindow();
+  CopyWindow(atWake_.grid, top_, left_, window_);
+  program_.TakeFrom(window_);
+  const ScreenState& state = atWake_.state;
+  cursor_ = wakeCursor_ = {state.cursorRow - top_ + 1, state.cursorColumn - left_ + 1};
+  shape_ = DosShapeOf(state);
+  renderer_.Begin(window_, top_, left_, state);
+  KeepGiveBackReady();
+  terminal_.Write(EnterDrawing(state));
+  drawn_ = true;
+}
+
+void TerminalMachine::PlaceWindow() {
+  const ScreenState& state = atWake_.state;
+  top_ = WindowStart(state.rows, kRows, state.cursorRow);
+  left_ = WindowStart(state.columns, kColumns, state.cursorColumn);
+}
+
+// Before the pop-up's first byte, what gives the screen back is made ready
+// for a signal that ends the machine: every cell of the window as the wake
+// found it, and the state.
+void TerminalMachine::KeepGiveBackReady() {
+  Renderer repaint;
+  repaint.Begin(window_, top_, left_, atWake_.state);
+  repaint.Forget(top_, left_, size_.rows, size_.columns);
+  std::string bytes = repaint.GiveBack(atWake_.grid);
+  bytes += LeaveDrawing(atWake_.state, atWake_.grid, true);
+  terminal_.KeepScreenGiveBack(std::move(bytes));
+}
+
+// The cells the program drew over are painted back from the shadow and the
+// state is put back; then what the program left (its banner, its farewell)
+// is written as text from the cursor, and the shell learns of a resize that
+// came meanwhile.
+void TerminalMachine::HandBack() {
+  std::string bytes;
+  if (drawn_) {
+    bytes = renderer_.GiveBack(atWake_.grid);
+    bytes += LeaveDrawing(atWake_.state, atWake_.grid, renderer_.CursorStyleChanged());
+  }
+  const std::string text = TextLeftBy(program_, window_, wakeCursor_, cursor_);
+  if (shadow_) shadow_->Feed(text);
+  terminal_.Write(Synchronized(bytes + text));
+  terminal_.KeepScreenGiveBack({});
+  drawn_ = false;
+  if (shell_) {
+    if (const std::string replies = keys_.TakeReplies(); !replies.empty()) shell_->Send(replies);
+  }
+  keys_.Clear();
+  if (resizedAwake_) {
+    resizedAwake_ = false;
+    Resized();
+  }
+  program_.TakeFrom(window_);  // so that a second hand-back finds nothing new
+  cursor_ = wakeCursor_;
 }
 
 ApplicationRun TerminalMachine::Relay(ServiceHooks* hooks) {
   if (!shell_) return ApplicationRun::kEnded;
-  PaintAsleep();
   nextTick_.reset();
   for (;;) {
     if (shell_->Process().Ended()) return ShellEnded();
@@ -220,26 +306,28 @@ ApplicationRun TerminalMachine::Relay(ServiceHooks* hooks) {
       return ApplicationRun::kWoken;
     }
     if (ended) return ShellEnded();
-    if (dirty_ && Clock::now() >= lastPaint_ + kFrameInterval) PaintAsleep();
   }
 }
 
-// Blocks until the terminal, the shell, a signal or a deadline (a frame,
-// the escape delay, the shell's size, the timer) has something.
+// Blocks until the terminal, the shell, the shadow, a signal or a deadline
+// (the escape delay, the shell's size, the timer) has something.
 TerminalMachine::RelayEvents TerminalMachine::WaitWhileAsleep(ServiceHooks* hooks) {
   const std::optional<Clock::time_point> deadline = RelayDeadline(hooks);
   const bool terminalWaits = !shell_->Backlogged();
-  ShadowLink& shadow = hosted_.Link();
+  ShadowLink* shadow = shadow_ ? &shadow_->Link() : nullptr;
   // The shell's output waits in its pseudo-terminal while the shadow is far
   // behind, so that what is queued for it stays bounded.
+  const bool shadowBehind = shadow && shadow->Backlogged();
   const short shellEvents =
-      static_cast<short>((shadow.Backlogged() ? 0 : POLLIN) | (shell_->Sending() ? POLLOUT : 0));
-  pollfd fds[] = {{terminal_.InputFd(), static_cast<short>(terminalWaits ? POLLIN : 0), 0},
-                  {shell_->Fd(), shellEvents, 0},
-                  {signals_.Fd(), POLLIN, 0},
-                  {marker_.Fd(), POLLIN, 0},
-                  {shadow.ReadFd(), POLLIN, 0},
-                  {shadow.WriteFd(), static_cast<short>(shadow.Sending() ? POLLOUT : 0), 0}};
+      static_cast<short>((shadowBehind ? 0 : POLLIN) | (shell_->Sending() ? POLLOUT : 0));
+  pollfd fds[] = {
+      {terminal_.InputFd(), static_cast<short>(terminalWaits ? POLLIN : 0), 0},
+      {shell_->Fd(), shellEvents, 0},
+      {signals_.Fd(), POLLIN, 0},
+      {marker_.Fd(), POLLIN, 0},
+      {shadow ? shadow->ReadFd() : -1, POLLIN, 0},
+      {shadow ? shadow->WriteFd() : -1,
+       static_cast<short>(shadow && shadow->Sending() ? POLLOUT : 0), 0}};
   if (poll(fds, 6, MillisecondsUntil(deadline)) < 0 && errno != EINTR) TerminalGone();
   HandleSignals();
   return {fds[0].revents != 0,
@@ -255,8 +343,8 @@ bool TerminalMachine::TakeShellOutput(const RelayEvents& events) {
   bool ended = shell_->Process().Ended();
   if (events.shellWritable) shell_->Flush();
   if (events.shellReadable) {
-    const ShellLink::Output output = shell_->ReadInto(hosted_);
-    dirty_ = dirty_ || output != ShellLink::Output::kNone;
+    PassThrough reader(terminal_, shadow_.get());
+    const ShellLink::Output output = shell_->ReadInto(reader);
     ended = ended || output == ShellLink::Output::kEnded;
     if (output == ShellLink::Output::kSome) GiveSizeBack();
   }
@@ -292,21 +380,20 @@ bool TerminalMachine::TimerWakes(ServiceHooks* hooks) {
   return hooks->WakeNow();
 }
 
-// What the shell wrote last is shown before the end.
+// What the shell wrote last reaches the terminal before the end.
 ApplicationRun TerminalMachine::ShellEnded() {
-  while (shell_->ReadInto(hosted_) == ShellLink::Output::kSome) {
+  PassThrough reader(terminal_, shadow_.get());
+  while (shell_->ReadInto(reader) == ShellLink::Output::kSome) {
   }
-  PaintAsleep();
   return ApplicationRun::kEnded;
 }
 
 std::optional<Clock::time_point> TerminalMachine::RelayDeadline(ServiceHooks* hooks) {
   std::optional<Clock::time_point> deadline;
-  if (dirty_) deadline = lastPaint_ + kFrameInterval;
-  if (hooks && scanner_.Holding()) deadline = Earliest(deadline, holdDeadline_);
+  if (hooks && scanner_.Holding()) deadline = holdDeadline_;
   deadline = Earliest(deadline, sizeBackAt_);
   // A shadow that stops taking its input, or one due to start.
-  deadline = Earliest(deadline, hosted_.Link().NextCheck());
+  if (shadow_) deadline = Earliest(deadline, shadow_->Link().NextCheck());
   if (hooks && hooks->WantsTimer()) {
     if (!nextTick_) nextTick_ = Clock::now() + kTimerTick;
     deadline = Earliest(deadline, nextTick_);
@@ -316,19 +403,17 @@ std::optional<Clock::time_point> TerminalMachine::RelayDeadline(ServiceHooks* ho
   return deadline;
 }
 
-// The shadow's answers to the application's queries go to the shell as
-// they come. A shadow started afresh knows nothing of the screen, so the
-// application is asked to draw it again, as after deactivation.
+// A shadow started afresh knows nothing of the screen, so the application
+// is asked to draw it again, as after deactivation.
 void TerminalMachine::TendShadow(const RelayEvents& events) {
-  ShadowLink& shadow = hosted_.Link();
+  if (!shadow_) return;
+  ShadowLink& shadow = shadow_->Link();
   if (events.shadowWritable) shadow.Writable();
   if (events.shadowReadable) shadow.Readable();
   shadow.CheckAlive();
-  if (const std::string replies = hosted_.TakeReplies(); !replies.empty()) shell_->Send(replies);
   if (shadow.Restarts() != shadowRestarts_) {
     shadowRestarts_ = shadow.Restarts();
     AskForARepaint();
-    dirty_ = true;
   }
 }
 
@@ -336,7 +421,8 @@ void TerminalMachine::AskForARepaint() {
   if (!shell_ || shell_->Process().Ended() || sizeBackAt_) return;
   // A pseudo-terminal that kept its size sent no signal, and there is
   // nothing to give back.
-  if (shell_->Process().Resize(kRows - 1, kColumns)) sizeBackAt_ = Clock::now() + kRedrawWait;
+  if (shell_->Process().Resize(std::max(1, size_.rows - 1), size_.columns))
+    sizeBackAt_ = Clock::now() + kRedrawWait;
 }
 
 void TerminalMachine::GiveSizeBack() {
@@ -344,17 +430,27 @@ void TerminalMachine::GiveSizeBack() {
   sizeBackAt_.reset();
   // The size was just changed on the same pseudo-terminal, so this takes
   // too; were it refused, the shell would only be a row short.
-  shell_->Process().Resize(kRows, kColumns);
+  shell_->Process().Resize(size_.rows, size_.columns);
+}
+
+// The shell and the shadow take the real terminal's new size.
+void TerminalMachine::Resized() {
+  if (shadow_) shadow_->Resize(size_.rows, size_.columns);
+  if (shell_ && !shell_->Process().Ended() && !sizeBackAt_)
+    shell_->Process().Resize(size_.rows, size_.columns);
 }
 
 // Sends each piece of input on, offering the hot key to the hooks first.
 // What follows a wake, and what the scanner still holds then, was typed for
-// the program.
+// the program. On a terminal too small for the program's screen the hot key
+// only rings the bell.
 bool TerminalMachine::PassOn(std::vector<ScannedInput>& pieces, ServiceHooks* hooks) {
   bool woken = false;
   for (const ScannedInput& piece : pieces) {
     if (woken) {
       keys_.Add(piece.bytes, Clock::now());
+    } else if (piece.kind == ScannedInput::kHotKey && hooks && !HoldsTheProgram(size_)) {
+      terminal_.Write("\a");
     } else if (piece.kind == ScannedInput::kHotKey && hooks) {
       if (!hooks->OnKeystroke(piece.key, piece.shiftFlags)) shell_->Send(piece.bytes);
       woken = hooks->WakeNow();
@@ -373,29 +469,13 @@ bool TerminalMachine::PassOn(std::vector<ScannedInput>& pieces, ServiceHooks* ho
 // --- Painting ---
 
 void TerminalMachine::PaintAwake() {
+  if (!drawn_) return;
   program_.Compose(frame_.cells);
   const bool onScreen =
       cursor_.row >= 1 && cursor_.row <= kRows && cursor_.column >= 1 && cursor_.column <= kColumns;
-  frame_.cursor = {cursor_.row - 1, cursor_.column - 1, shape_.visible && onScreen, atWake_.style};
-  WriteFrame(KeyModes{}, false);
-}
-
-void TerminalMachine::PaintAsleep() {
-  hosted_.ReadCells(frame_.cells);
-  const HostedCursor cursor = hosted_.Cursor();
-  frame_.cursor = {cursor.row, cursor.column, cursor.visible, cursor.style};
-  WriteFrame(hosted_.Modes(), hosted_.TakeBell());
-  lastPaint_ = Clock::now();
-  dirty_ = false;
-}
-
-// One write for the whole frame: modes, bell and cells.
-void TerminalMachine::WriteFrame(const KeyModes& modes, bool bell) {
-  std::string bytes = terminal_.KeyModesTo(modes);
-  if (bell) bytes += '\a';
-  bytes += renderer_.Render(frame_);
-  if (renderer_.CursorStyleChanged()) terminal_.NoteCursorStyleChanged();
-  terminal_.Write(Synchronized(bytes));
+  frame_.cursor = {cursor_.row - 1, cursor_.column - 1, shape_.visible && onScreen,
+                   atWake_.state.cursorStyle};
+  terminal_.Write(Synchronized(renderer_.Render(frame_)));
 }
 
 // --- Signals and the terminal ---
@@ -407,8 +487,16 @@ void TerminalMachine::HandleSignals() {
     if (signal == SIGCONT) terminal_.ReassertRawMode();
     if (signal == SIGWINCH || signal == SIGCONT) {
       const ScreenSize size = terminal_.Size();
-      renderer_.Reset(size.rows, size.columns);
-      dirty_ = true;
+      if (size.rows == size_.rows && size.columns == size_.columns) continue;
+      size_ = size;
+      if (!drawn_) {
+        Resized();
+        continue;
+      }
+      // Awake, the pop-up is drawn again over whatever the terminal made
+      // of the screen; the application hears of the size at the hand-back.
+      resizedAwake_ = true;
+      renderer_.Forget(top_, left_, size_.rows, size_.columns);
     }
   }
 }
@@ -416,14 +504,23 @@ void TerminalMachine::HandleSignals() {
 // Gives the terminal back for the stop and takes it again after it.
 void TerminalMachine::Suspend() {
   terminal_.GiveBack();
-  renderer_.TerminalGivenBack();
   signals_.StopProcess();
   terminal_.Take();
   signals_.Take();  // the continue itself, and a resize meanwhile, are seen to here
   if (shell_) shell_->Process().Reap();
+  if (drawn_) {
+    KeepGiveBackReady();
+    renderer_.Forget(top_, left_, size_.rows, size_.columns);
+  }
   const ScreenSize size = terminal_.Size();
-  renderer_.Reset(size.rows, size.columns);
-  dirty_ = true;
+  if (size.rows != size_.rows || size.columns != size_.columns) {
+    size_ = size;
+    if (drawn_) {
+      resizedAwake_ = true;
+    } else {
+      Resized();
+    }
+  }
 }
 
 // The user's terminal has hung up: end as a hang-up ends a program.
@@ -435,8 +532,9 @@ void TerminalMachine::TerminalGone() {
 void TerminalMachine::Finish() {
   shell_.reset();
   if (!terminal_.Taken()) return;
-  terminal_.GiveBack();
+  if (drawn_) HandBack();
   if (!everResident_) ShowWhatProgramLeft();
+  terminal_.GiveBack();
   std::string error = dos_.StandardError();
   if (!error.empty()) {
     if (error.back() != '\n') error += '\n';
@@ -447,21 +545,10 @@ void TerminalMachine::Finish() {
 }
 
 // A run that never went resident (a refusal, a failed start) leaves its
-// words on the alternate screen, which the give-back takes away: they are
-// repeated on the user's screen, row by row up to the last the program
-// wrote in.
+// words where a program's output goes: from the cursor, as text.
 void TerminalMachine::ShowWhatProgramLeft() {
-  hosted_.ReadCells(frame_.cells);
-  const std::vector<CellChange> changes = program_.ChangesAgainst(frame_.cells);
-  if (changes.empty()) return;
-  std::string text;
-  for (int row = 0; row <= changes.back().row; ++row) {
-    std::string line;
-    for (int column = 0; column < kColumns; ++column)
-      AppendUtf8(line, kCp437Glyphs[program_.At(CellIndex(row, column)).character]);
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line + "\n";
-  }
+  std::string text = TextLeftBy(program_, window_, wakeCursor_, cursor_);
+  if (!text.empty() && cursor_.column != 1) text += "\r\n";
   terminal_.Write(text);
 }
 

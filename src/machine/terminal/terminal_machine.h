@@ -15,21 +15,21 @@
 #include "machine/terminal/relay/shell_link.h"
 #include "machine/terminal/relay/signal_watch.h"
 #include "machine/terminal/shadow_screen.h"
+#include "machine/terminal/cells/cell_grid.h"
 
 // The PC as a Linux terminal provides it. The user's shell runs on a
-// pseudo-terminal of 80 x 25 whose screen libvterm keeps (the hosted
-// screen); the real terminal shows that screen at its top left corner.
+// pseudo-terminal of the real terminal's size, and the machine passes bytes
+// through both ways: every byte the shell writes reaches the real terminal
+// unchanged, and every byte typed reaches the shell, the hot key alone
+// excepted. A copy of the output goes to the shadow (shadow_screen.h), which
+// keeps what the real screen shows.
 //
-// Asleep, the machine relays: terminal input to the shell, except the hot
-// key the service watches, which goes to the service's hooks; the shell's
-// output into the hosted screen, painted at most about sixty times a second
-// and at once when the output pauses. Awake, it reads nothing of the shell, whose output waits in
-// the pseudo-terminal, and shows the program's cell memory, which the wake
-// filled from the hosted screen; what the program leaves there when it
-// sleeps or ends is written into the hosted screen.
-//
-// Real-terminal key modes are mirrored from the hosted application while it
-// runs (see key_mode_tracker.h) and are the plain ones while the program is awake.
+// At a wake the program's 80 x 25 screen is a window onto the shadow: the
+// block that holds the cursor, as near the middle of the terminal as it can
+// stand. The program draws over the real screen there; when it sleeps, the
+// cells it changed are painted back from the shadow, and every piece of the
+// terminal's state its drawing touched is put back, so that what the
+// application writes next lands as it would have without it.
 namespace zcg::terminal {
 
 class NoMouse final : public MousePort {
@@ -103,12 +103,14 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   void GiveSizeBack();
   void TendShadow(const RelayEvents& events);
   void AskForARepaint();
+  void Resized();
 
-  void HandToHostedScreen();
+  void StartScreen();
   void Wake();
+  void PlaceWindow();
+  void KeepGiveBackReady();
+  void HandBack();
   void PaintAwake();
-  void PaintAsleep();
-  void WriteFrame(const KeyModes& modes, bool bell);
   void HandleSignals();
   void Suspend();
   [[noreturn]] void TerminalGone();
@@ -116,14 +118,25 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
 
   SignalWatch signals_;
   RealTerminal terminal_;
-  Renderer renderer_;
-  ShadowScreen hosted_;
+  ScreenSize size_;
+  // None once the program has ended for good: then bytes are only passed.
+  std::unique_ptr<ShadowScreen> shadow_;
   int shadowRestarts_ = 0;
+
+  // The wake's picture of the real screen and the window onto it.
+  ScreenPicture atWake_;
+  DisplayCells window_ = DisplayCells(kCells);
+  int top_ = 0;
+  int left_ = 0;
+  CursorPosition wakeCursor_{};
+  bool drawn_ = false;          // the program has drawn over the real screen
+  bool resizedAwake_ = false;   // the pseudo-terminal learns of it at the hand-back
+
+  Renderer renderer_;
   ProgramScreen program_;
   Frame frame_;
   CursorPosition cursor_{};
   CursorShape shape_{};
-  HostedCursor atWake_;
   KeyInput keys_;
   HotKeyScanner scanner_;
   std::optional<Clock::time_point> holdDeadline_;
@@ -137,8 +150,6 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   ResidentMarker marker_;
   std::unique_ptr<ShellLink> shell_;
   bool everResident_ = false;
-  bool dirty_ = false;
-  Clock::time_point lastPaint_{};
 };
 
 }  // namespace zcg::terminal

@@ -58,12 +58,47 @@ TEST(Zcg, StartsTheShellBelowTheBanner) {
   EXPECT_EQ(banner.style.foreground, Colour::Indexed(7)) << "the program's colours are explicit";
   EXPECT_EQ(banner.style.background, Colour::Indexed(0));
   EXPECT_EQ(zcg.Terminal().CursorNow(), (TerminalModel::Cursor{4, 2, true}));
-  EXPECT_TRUE(zcg.Terminal().AltScreen());
+  EXPECT_FALSE(zcg.Terminal().AltScreen());
   EXPECT_EQ(zcg.Answers(), "") << "zcg asks the terminal nothing";
 }
 
+// The shell has the user's own terminal: its size and type, and every byte
+// it writes reaches the terminal as written.
+TEST(Zcg, TheShellHasTheTerminalsSizeAndTypeAndItsOutputPassesUnchanged) {
+  RunOptions options = Sized(30, 100);
+  options.environment = {{"TERM", "screen-256color"}};
+  ZcgUnderTest zcg(options);
+  WaitForPrompt(zcg);
+  RunCommand(zcg, "echo $TERM $(stty size); printf '\\033[38;2;1;2;3m\\033[53m\\033[2mX\\033[m\\n'");
+  ASSERT_TRUE(zcg.WaitForText("screen-256color 30 100")) << zcg.Terminal().ScreenText();
+  EXPECT_TRUE(zcg.WaitUntil([&] {
+    return zcg.Output().find("\x1b[38;2;1;2;3m\x1b[53m\x1b[2mX\x1b[m") != std::string::npos;
+  }));
+  zcg.Resize(40, 120);
+  RunCommand(zcg, "stty size");
+  EXPECT_TRUE(zcg.WaitForText("40 120")) << "a resize reaches the shell at once";
+}
+
+// On a terminal smaller than the program's screen the hot key rings the bell
+// and nothing opens; the shell never sees the key.
+TEST(Zcg, TheHotKeyOnlyRingsTheBellOnASmallTerminal) {
+  ZcgUnderTest zcg(Sized(20, 60));
+  ASSERT_TRUE(zcg.WaitForText("activates ZCG")) << zcg.Terminal().ScreenText();
+  zcg.WaitForQuiet();
+  RunCommand(zcg, "cat -v");
+  zcg.WaitForQuiet(milliseconds(100));
+  const std::size_t before = zcg.Output().size();
+  zcg.Type(kAltP);
+  zcg.Type("seen\r");
+  ASSERT_TRUE(zcg.WaitForText("seen")) << zcg.Terminal().ScreenText();
+  EXPECT_FALSE(zcg.Terminal().Shows("^[p"));
+  EXPECT_FALSE(MenuIsUp(zcg.Terminal()));
+  EXPECT_NE(zcg.Output().find('\a', before), std::string::npos) << "the bell";
+  zcg.Type("\x04");
+}
+
 TEST(Zcg, OpensTheMenuWhereItBelongsShowsAPageAndGivesTheScreenBack) {
-  ZcgUnderTest zcg(Sized(30, 100));
+  ZcgUnderTest zcg;
   WaitForPrompt(zcg);
   RunCommand(zcg, "echo hello");
   ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().RowText(7) == "$"; }));
@@ -103,7 +138,6 @@ TEST(Zcg, OpensTheMenuWhereItBelongsShowsAPageAndGivesTheScreenBack) {
   EXPECT_EQ(highlight.style.foreground, Colour::Indexed(4)) << "blue on light grey";
   EXPECT_EQ(highlight.style.background, Colour::Indexed(7));
   EXPECT_FALSE(zcg.Terminal().CursorNow().visible);
-  EXPECT_EQ(zcg.Terminal().RowText(26), "") << "nothing below the 80 x 25 screen";
 
   zcg.Type("\r");  // the ASCII chart
   ASSERT_TRUE(zcg.WaitForText("│0   ☺ ☻ ♥ ♦ ♣ ♠ • ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼│"));
@@ -340,8 +374,8 @@ TEST(Zcg, ASecondCopyIsRefusedWhileTheFirstIsResident) {
   ChooseQuit(zcg);
 }
 
-// Every way out gives back what zcg changed: the main screen with its
-// cursor, the settings, and the modes it mirrored.
+// Every way out gives back what zcg changed: the cells it drew over, the
+// settings, and Alt and Meta; the modes the shell set stay the shell's.
 struct WayOut {
   const char* label;
   std::function<void(ZcgUnderTest&)> leave;
@@ -357,10 +391,7 @@ TEST_P(WayOutTest, GivesTheTerminalBack) {
     GTEST_SKIP() << "the sanitizer reports this crash; the ending-signal faults check that";
   ZcgUnderTest zcg;
   WaitForPrompt(zcg);
-  // Modes for zcg to mirror, and so to undo.
-  RunCommand(zcg, "printf '\\033[?1000h\\033[?1h'");
-  ASSERT_TRUE(zcg.WaitUntil(
-      [&] { return zcg.Encode([](TerminalModel& t) { t.PressKey(VTERM_KEY_UP); }) == "\x1bOA"; }));
+  ASSERT_NO_FATAL_FAILURE(SetApplicationKeyModes(zcg));
   GetParam().leave(zcg);
   const std::optional<int> status = zcg.WaitForExit();
   ASSERT_TRUE(status) << zcg.Terminal().ScreenText();
@@ -371,6 +402,8 @@ TEST_P(WayOutTest, GivesTheTerminalBack) {
   }
   zcg.WaitForQuiet(milliseconds(50));
   ExpectGivenBack(zcg);
+  EXPECT_EQ(zcg.Encode([](TerminalModel& t) { t.PressKey(VTERM_KEY_UP); }), "\x1bOA")
+      << "the shell's modes are left as the shell left them";
 }
 
 void Killed(ZcgUnderTest& zcg, int signal) { zcg.Signal(signal); }
@@ -412,8 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
                              ExpectGivenBack(zcg);
                              zcg.Signal(SIGCONT);
                              ASSERT_TRUE(zcg.WaitUntil([&] {
-                               return zcg.Terminal().AltScreen() &&
-                                      zcg.Terminal().RowText(3) == "<ALT>+<P> activates ZCG";
+                               return zcg.Terminal().RowText(3) == "<ALT>+<P> activates ZCG";
                              }));
                              OpenMenu(zcg);
                              ChooseQuit(zcg);
@@ -435,8 +467,6 @@ TEST(Zcg, RefusesToRunWhereItCannot) {
   const Refusal refusals[] = {
       {"input not a terminal", fromNull, "zcg: standard input and output must be a terminal"},
       {"C locale", cLocale, "zcg: the locale must use UTF-8"},
-      {"a row short", Sized(24, 80), "zcg: the terminal must be at least 80 columns by 25 rows"},
-      {"a column short", Sized(30, 79), "(it is 79 by 30)"},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.label);
@@ -445,7 +475,7 @@ TEST(Zcg, RefusesToRunWhereItCannot) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
     EXPECT_TRUE(zcg.WaitForText(refusal.message)) << zcg.Terminal().ScreenText();
-    EXPECT_FALSE(zcg.Output().find("\x1b[?1049h") != std::string::npos) << "the terminal untouched";
+    EXPECT_EQ(zcg.Output().find("\x1b["), std::string::npos) << "the terminal untouched";
   }
 }
 
@@ -531,27 +561,51 @@ TEST(Zcg, WakesOnTheChosenHotKeyAndLetsAltPReachTheShell) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
 
-TEST(Zcg, ShowsTheScreenAtTheTopLeftAndRepaintsWhatFitsAfterAResize) {
+std::vector<DisplayCell> AllCells(const TerminalModel& terminal) {
+  std::vector<DisplayCell> cells;
+  for (int row = 0; row < terminal.Rows(); ++row)
+    for (int column = 0; column < terminal.Columns(); ++column)
+      cells.push_back(terminal.Cell(row, column));
+  return cells;
+}
+
+// On a larger terminal the program's screen is the 80 x 25 block that holds
+// the cursor, as near the middle as it can stand; nothing outside it is
+// touched. A resize while the pop-up is up reaches the shell at Quit.
+TEST(Zcg, OpensInAWindowNearTheMiddleThatHoldsTheCursor) {
   ZcgUnderTest zcg(Sized(30, 100));
   WaitForPrompt(zcg);
-  RunCommand(zcg, "clear; seq -f 'row %g of the hosted screen, as long as it can be' 24");
-  ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().RowText(25) == "$"; }));
-  auto resizeAndLoseThePicture = [&](int rows, int columns) {
-    zcg.Resize(rows, columns);
-    zcg.Terminal().Feed("\x1b[H\x1b[2J");
-  };
-  resizeAndLoseThePicture(20, 60);
-  ASSERT_TRUE(zcg.WaitUntil([&] {
-    return zcg.Terminal().RowText(20) == "row 20 of the hosted screen, as long as it can be";
-  })) << zcg.Terminal().ScreenText();
-  EXPECT_EQ(zcg.Terminal().RowText(1), "row 1 of the hosted screen, as long as it can be");
+  RunCommand(zcg, "clear; for i in $(seq 29); do echo \"$i $(seq -s '' 60)\" | cut -c1-99; done");
+  ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().RowText(30) == "$"; }))
+      << zcg.Terminal().ScreenText();
+  zcg.WaitForQuiet();
+  const std::vector<DisplayCell> before = AllCells(zcg.Terminal());
+  const TerminalModel::Cursor cursorBefore = zcg.Terminal().CursorNow();
 
-  resizeAndLoseThePicture(30, 100);
-  ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().RowText(25) == "$"; }));
-  EXPECT_EQ(zcg.Terminal().RowText(24), "row 24 of the hosted screen, as long as it can be");
-  EXPECT_EQ(zcg.Terminal().RowText(26), "");
   OpenMenu(zcg);
+  // The window's top left is the terminal's (5, 2): the cursor on the last
+  // row pulls it down from the middle (2, 10), and its column to the left.
+  TerminalModel& terminal = zcg.Terminal();
+  EXPECT_EQ(terminal.Cell(15, 36).chars[0], U'│') << terminal.ScreenText();
+  EXPECT_EQ(terminal.Cell(15, 39).chars[0], U'M');
+  const std::vector<DisplayCell> during = AllCells(terminal);
+  for (int row = 0; row < terminal.Rows(); ++row)
+    for (int column = 0; column < terminal.Columns(); ++column) {
+      if (row >= 5 && column >= 2 && column < 82) continue;
+      const auto i = static_cast<std::size_t>(row * terminal.Columns() + column);
+      ASSERT_EQ(during[i], before[i]) << "row " << row << ", column " << column;
+    }
+
   ChooseQuit(zcg);
+  EXPECT_TRUE(zcg.WaitUntil([&] { return AllCells(zcg.Terminal()) == before; }));
+  EXPECT_EQ(zcg.Terminal().CursorNow(), cursorBefore);
+
+  OpenMenu(zcg);
+  zcg.Resize(35, 110);
+  ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }));
+  ChooseQuit(zcg);
+  RunCommand(zcg, "clear; stty size");
+  EXPECT_TRUE(zcg.WaitForText("35 110")) << zcg.Terminal().ScreenText();
 }
 
 }  // namespace

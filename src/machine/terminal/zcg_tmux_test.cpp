@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -90,37 +91,41 @@ TEST(ZcgInTmux, BannerMenuPageQuitAndDeactivation) {
   ASSERT_TRUE(tmux.WaitUntil([](const auto& rows) { return rows[7] == "$"; }));
   const std::string before = Shown(tmux.Rows());
 
+  // The program's screen is the 80 x 25 window nearest the pane's middle
+  // that holds the cursor: its top left is the pane's row 3, column 3.
   tmux.Keys("M-p");
   ASSERT_TRUE(tmux.WaitUntil([](const auto& rows) {
-    return rows[11] == std::string(30, ' ') + "│  Main Menu  │";
+    return rows[13] == std::string(32, ' ') + "│  Main Menu  │";
   })) << Shown(tmux.Rows());
   const auto menu = tmux.Rows();
-  EXPECT_EQ(menu[10].substr(30), "┌─────────────┐");
-  EXPECT_EQ(menu[13].substr(30), "│ ASCII Chart │");
-  EXPECT_EQ(menu[17].substr(30), "└─────────────┘");
-  EXPECT_EQ(menu[24].substr(22), " ZCG - Zentrix Coder's Pocket Guide");
-  EXPECT_EQ(menu[25].substr(10, 8), " Made by");
-
+  EXPECT_EQ(menu[12].substr(32), "┌─────────────┐");
+  EXPECT_EQ(menu[15].substr(32), "│ ASCII Chart │");
+  EXPECT_EQ(menu[19].substr(32), "└─────────────┘");
+  EXPECT_EQ(menu[26].substr(24), " ZCG - Zentrix Coder's Pocket Guide");
+  EXPECT_EQ(menu[27].substr(12, 8), " Made by");
+  EXPECT_EQ(menu[1], "ZCG - Zentrix Coder's Pocket Guide v1.0") << "above the window: untouched";
   tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitUntil([](const auto& rows) {
-    return rows[6].find("│0   ☺ ☻ ♥") != std::string::npos;
+    return rows[8].find("│0   ☺ ☻ ♥") != std::string::npos;
   })) << Shown(tmux.Rows());
   tmux.Keys("x");
   ASSERT_TRUE(tmux.WaitUntil(
-      [](const auto& rows) { return rows[11].find("Main Menu") != std::string::npos; }));
+      [](const auto& rows) { return rows[13].find("Main Menu") != std::string::npos; }));
   tmux.Keys("Up Enter");
   EXPECT_TRUE(tmux.WaitUntil([&](const auto& rows) { return Shown(rows) == before; }))
       << Shown(tmux.Rows());
 
   tmux.Keys("M-p");
   ASSERT_TRUE(tmux.WaitUntil(
-      [](const auto& rows) { return rows[11].find("Main Menu") != std::string::npos; }));
+      [](const auto& rows) { return rows[13].find("Main Menu") != std::string::npos; }));
   tmux.Keys("q");
   EXPECT_TRUE(tmux.WaitUntil([](const auto& rows) {
     return rows[9] == "Deactivated" && rows[10] == "$";
   })) << Shown(tmux.Rows());
   tmux.Keys("exit Enter");
-  EXPECT_TRUE(tmux.WaitUntil([](const auto& rows) { return rows[1] == "EXIT=0"; }))
+  EXPECT_TRUE(tmux.WaitUntil([](const auto& rows) {
+    return std::find(rows.begin() + 10, rows.end(), "EXIT=0") != rows.end();
+  }))
       << Shown(tmux.Rows());
   std::filesystem::remove_all(directory);
 }

@@ -6,19 +6,18 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "machine/terminal/relay/terminal_restore.h"
 
 namespace zcg::terminal {
 namespace {
 
-// Alternate screen with the cursor saved; XTSAVE of the Alt/Meta modes, then
-// set; autowrap off.
-constexpr std::string_view kTake = "\x1b[?1049h\x1b[?1036;1039s\x1b[?1036;1039h\x1b[?7l";
+// XTSAVE of the Alt/Meta modes, then set.
+constexpr std::string_view kTake = "\x1b[?1036;1039s\x1b[?1036;1039h";
+constexpr std::string_view kGiveBack = "\x1b[?1036;1039r";
 // CAN first ends any sequence a dying frame was cut off in.
-constexpr std::string_view kGiveBackStart = "\x18\x1b[?2026l";
-constexpr std::string_view kGiveBackEnd = "\x1b[m\x1b[?7h\x1b[?25h\x1b[?1036;1039r\x1b[?1049l";
-constexpr std::string_view kDefaultCursorStyle = "\x1b[0 q";
+constexpr std::string_view kScreenGiveBackStart = "\x18\x1b[?2026l";
 
 termios RawSettings(const termios& original) {
   termios raw = original;
@@ -54,8 +53,7 @@ void RealTerminal::Take() {
   if (!SetSettings(inputFd_, raw))
     throw std::system_error(errno, std::generic_category(), "setting raw mode");
   taken_ = true;
-  modes_ = KeyModes{};
-  cursorStyleChanged_ = false;
+  screenGiveBack_.clear();
   KeepRestore();
   Write(kTake);
 }
@@ -64,7 +62,7 @@ void RealTerminal::GiveBack() {
   if (!taken_) return;
   taken_ = false;
   ForgetTerminalRestore();
-  Write(GiveBackSequence());
+  Write(GiveBackSequence(false));
   // A terminal that refuses its settings back has gone: there is nothing
   // left to give them to.
   SetSettings(inputFd_, original_);
@@ -99,30 +97,20 @@ void RealTerminal::Write(std::string_view bytes) {
   }
 }
 
-std::string RealTerminal::KeyModesTo(const KeyModes& modes) {
-  std::string change = KeyModeChange(modes_, modes);
-  if (change.empty()) return change;
-  modes_ = modes;
-  KeepRestore();
-  return change;
-}
-
-void RealTerminal::NoteCursorStyleChanged() {
-  if (cursorStyleChanged_) return;
-  cursorStyleChanged_ = true;
+void RealTerminal::KeepScreenGiveBack(std::string bytes) {
+  screenGiveBack_ = std::move(bytes);
   KeepRestore();
 }
 
-std::string RealTerminal::GiveBackSequence() const {
-  std::string out(kGiveBackStart);
-  out += KeyModeChange(modes_, KeyModes{});
-  if (cursorStyleChanged_) out += kDefaultCursorStyle;
-  out += kGiveBackEnd;
+std::string RealTerminal::GiveBackSequence(bool withScreen) const {
+  std::string out;
+  if (withScreen && !screenGiveBack_.empty()) out.append(kScreenGiveBackStart).append(screenGiveBack_);
+  out += kGiveBack;
   return out;
 }
 
 void RealTerminal::KeepRestore() {
-  if (taken_) KeepTerminalRestore(inputFd_, outputFd_, GiveBackSequence(), original_);
+  if (taken_) KeepTerminalRestore(inputFd_, outputFd_, GiveBackSequence(true), original_);
 }
 
 }  // namespace zcg::terminal

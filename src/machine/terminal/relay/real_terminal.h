@@ -5,15 +5,13 @@
 #include <string_view>
 
 #include "console/ports/video_port.h"
-#include "machine/terminal/keys/key_modes.h"
 
-// The user's terminal: standard input and output. Taking it changes these,
-// and giving it back undoes exactly these: raw mode; the alternate screen,
-// left again with the main screen and cursor as they were; xterm's Alt and
-// Meta sending ESC (1036 and 1039, saved and restored with XTSAVE and
-// XTRESTORE); autowrap, off so that a character the terminal measures wider
-// than the hosted screen did can never scroll it; the cursor's visibility
-// and style; the colours (SGR); and whatever key modes were mirrored.
+// The user's terminal: standard input and output. Taking it sets raw mode
+// and xterm's Alt and Meta sending ESC (1036 and 1039, saved and restored
+// with XTSAVE and XTRESTORE), which the hot key needs; giving it back undoes
+// exactly these. Everything else on the terminal is the shell's. While the
+// program draws over the screen, the bytes that give the screen back are
+// kept ready as well, so that a signal that ends the machine can write them.
 // Nothing here asks the terminal anything.
 namespace zcg::terminal {
 
@@ -26,12 +24,14 @@ class RealTerminal {
 
   // Throws std::system_error when the settings cannot be read or set.
   void Take();
-  // Idempotent; a terminal that has gone is left alone.
+  // Idempotent; a terminal that has gone is left alone. The screen's
+  // give-back is the caller's on this path.
   void GiveBack();
   // Raw mode again, after a stop the shell may have changed it in.
   void ReassertRawMode();
   bool Taken() const { return taken_; }
 
+  // The terminal's size; 80 x 25 when it cannot tell.
   ScreenSize Size() const;
   const termios& OriginalSettings() const { return original_; }
   int InputFd() const { return inputFd_; }
@@ -40,12 +40,12 @@ class RealTerminal {
   void Write(std::string_view bytes);
   bool Gone() const { return gone_; }
 
-  // The sequences that put the terminal in `modes`, remembered for the give-back.
-  std::string KeyModesTo(const KeyModes& modes);
-  void NoteCursorStyleChanged();
+  // What puts the screen back should the machine end now; empty when
+  // nothing of its own is on the screen.
+  void KeepScreenGiveBack(std::string bytes);
 
  private:
-  std::string GiveBackSequence() const;
+  std::string GiveBackSequence(bool withScreen) const;
   void KeepRestore();
 
   int inputFd_;
@@ -53,8 +53,7 @@ class RealTerminal {
   termios original_{};
   bool taken_ = false;
   bool gone_ = false;
-  KeyModes modes_;
-  bool cursorStyleChanged_ = false;
+  std::string screenGiveBack_;
 };
 
 }  // namespace zcg::terminal

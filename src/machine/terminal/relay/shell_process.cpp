@@ -57,8 +57,8 @@ ShellProcess::ShellProcess(const ShellStart& start) {
   termios settings = start.settings;
   settings.c_iflag |= IUTF8;
   winsize size{};
-  size.ws_row = kRows;
-  size.ws_col = kColumns;
+  size.ws_row = static_cast<unsigned short>(start.rows);
+  size.ws_col = static_cast<unsigned short>(start.columns);
   int master = -1;
   // No handler of the relay's may run in the child before it has reset
   // them all (see RunShell).

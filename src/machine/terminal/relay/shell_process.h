@@ -9,8 +9,8 @@
 
 #include "machine/terminal/system/unique_fd.h"
 
-// The user's shell on a pseudo-terminal of exactly 80 x 25, which the hosted
-// screen stands for. Its end is the machine's end.
+// The user's shell on a pseudo-terminal of the real terminal's size. Its end
+// is the machine's end.
 namespace zcg::terminal {
 
 // The shell to host: $SHELL, else the password database's, else /bin/sh;
@@ -25,6 +25,8 @@ std::string ChooseShell(const char* environmentShell, const char* databaseShell,
 struct ShellStart {
   std::string path;
   termios settings{};  // the user's control characters; IUTF8 is added
+  int rows = 25;
+  int columns = 80;
   std::vector<std::pair<std::string, std::string>> environment;  // set in the child
 };
 

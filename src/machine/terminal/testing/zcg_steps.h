@@ -25,11 +25,11 @@ void ChooseQuit(ZcgUnderTest& zcg);
 testing::AssertionResult SameScreen(const DisplayCells& want, const DisplayCells& got);
 testing::AssertionResult SameSettings(const termios& want, const termios& got);
 
-// Has the shell set modes (mouse reports, cursor-key mode) that zcg mirrors
-// on the user's terminal, and so must undo on the way out.
-void SetModesToUndo(ZcgUnderTest& zcg);
-// After zcg has ended: the main screen with its cursor, the settings as at
-// the start, and the modes it set or mirrored undone.
+// Has the shell set modes (mouse reports, cursor-key mode) on the user's
+// terminal, which are the shell's and stay as it leaves them.
+void SetApplicationKeyModes(ZcgUnderTest& zcg);
+// After zcg has ended or stopped: no pop-up on the screen, the settings as
+// at the start, and Alt and Meta as they were.
 void ExpectGivenBack(ZcgUnderTest& zcg);
 
 }  // namespace zcg::terminal
