@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "machine/terminal/keys/input_runs.h"
+
 // Only an ESC can begin an Alt combination, so the scan jumps from ESC to
 // ESC and lets the key decoder read the key each one begins; everything
 // between is forwarded as it stands. Inside a bracketed paste only the end
@@ -10,8 +12,6 @@ namespace zcg::terminal {
 namespace {
 
 constexpr char kEsc = '\x1b';
-constexpr std::string_view kPasteStart = "\x1b[200~";
-constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 void Forward(std::string_view bytes, std::vector<ScannedInput>& out) {
   if (bytes.empty()) return;
@@ -28,6 +28,7 @@ bool Watchable(const HotKey& key) { return key.scan != 0 && (key.wanted & shift:
 
 void HotKeyScanner::Watch(std::optional<HotKey> key) {
   key_ = key && Watchable(*key) ? key : std::nullopt;
+  takenKey_.reset();
 }
 
 // The BIOS reports every Alt combination with character 0, and the watched
@@ -62,6 +63,8 @@ void HotKeyScanner::Scan(std::string_view bytes, std::vector<ScannedInput>& out)
       continue;
     }
     const std::size_t escape = bytes.find(kEsc, at);
+    // Characters typed between: whatever was held is let go.
+    if (escape != at) takenKey_.reset();
     if (escape == std::string_view::npos) break;
     const std::string_view rest = bytes.substr(escape);
     if (rest.starts_with(kPasteStart)) {
@@ -77,13 +80,24 @@ void HotKeyScanner::Scan(std::string_view bytes, std::vector<ScannedInput>& out)
       held_ = rest;
       return;
     }
-    if (IsHotKey(key)) {
+    std::size_t next = escape + std::max<std::size_t>(key.consumed, 1);
+    if (takenKey_ && key.event != KeyEvent::kPress && key.keyScan == *takenKey_) {
+      Forward(bytes.substr(forwardFrom, escape - forwardFrom), out);
+      forwardFrom = next;
+      if (key.event == KeyEvent::kRelease) takenKey_.reset();
+    } else if (IsHotKey(key)) {
       Forward(bytes.substr(forwardFrom, escape - forwardFrom), out);
       out.push_back({ScannedInput::kHotKey, std::string(rest.substr(0, key.consumed)), key.key,
                      key.shiftFlags});
-      forwardFrom = escape + key.consumed;
+      forwardFrom = next;
+      takenKey_ = key.keyScan;
+    } else if (key.status == Decoded::kKey && key.event == KeyEvent::kPress) {
+      takenKey_.reset();
+    } else if (key.status == Decoded::kStringStart) {
+      // Its body holds no ESC; its end, ESC \, is no Alt+\ to take.
+      next += FindStringEnd(bytes.substr(next)).taken;
     }
-    at = escape + std::max<std::size_t>(key.consumed, 1);
+    at = next;
   }
   Forward(bytes.substr(forwardFrom), out);
 }

@@ -32,6 +32,13 @@ struct ScannedInput {
 // order, joined onto the last piece of `out` when that is forwarded bytes
 // too, so a paste stays one piece however it was read.
 //
+// With kitty's event types a key is pressed, repeated and released: what
+// follows a hot key taken, its repeats and its release, is taken with it,
+// until the release or until another key is pressed (a release read while
+// the program was awake never comes here). Answers to the application's
+// queries are never a hot key, nor is anything inside a control string
+// that a read holds whole.
+//
 // Only a key with Alt among its wanted bits and a scan code is ever taken.
 // A terminal reports no shift key pressed alone, so a hot key of the shift
 // state alone never arrives; without Alt most keys come as the bare byte
@@ -59,6 +66,7 @@ class HotKeyScanner {
   bool IsHotKey(const DecodeResult& key) const;
 
   std::optional<HotKey> key_;
+  std::optional<std::uint8_t> takenKey_;  // the key scan of the hot key taken, until let go
   std::string held_;
   bool inPaste_ = false;
   std::size_t endMarkerSeen_ = 0;  // the end marker's first bytes that end the paste so far

@@ -24,6 +24,8 @@ constexpr HotKey kCtrlAltZ{scan::kZ, kCtrlAlt, kCtrlAlt};         // 12, 44, 115
 constexpr HotKey kCtrlZ{scan::kZ, shift::kCtrl, kCtrlAlt};        // 4, 44, 115
 constexpr HotKey kCtrlF1{scan::kCtrlF1, shift::kCtrl, kCtrlAlt};  // 4, 94, 115
 constexpr HotKey kAltAlone{0, shift::kAlt, shift::kAlt};          // 8, 0, 119
+constexpr HotKey kAltF1{scan::kAltF1, shift::kAlt, shift::kAlt};
+constexpr HotKey kAltBackslash{scan::kBackslash, shift::kAlt, shift::kAlt};
 
 std::string Escaped(std::string_view bytes) {
   std::string text;
@@ -129,6 +131,39 @@ TEST(HotKeyScanner, TakesTheHotKeyOutOfTheStream) {
        kCtrlZ},
       {"without Alt: Ctrl+F1 never", {"\x1b[1;5P\x1b[1;7P"}, "forward ^[[1;5P^[[1;7P\n", kCtrlF1},
       {"the shift state alone never", {"\x1bp\x1b[1;3A"}, "forward ^[p^[[1;3A\n", kAltAlone},
+
+      // Kitty's event types: a hot key's repeats and release are its own.
+      {"press, repeats, release",
+       {"\x1b[112;3u", "\x1b[112;3:2u", "\x1b[112;3:2u\x1b[112;3:3u"},
+       "hot key ^[[112;3u 08\n"},
+      {"released after Alt",
+       {"\x1b[112;3u\x1b[57443;1:3u\x1b[112;1:3u!"},
+       "hot key ^[[112;3u 08\nforward ^[[57443;1:3u!\n"},
+      {"another key released between",
+       {"\x1b[112;3u\x1b[97;1:3u", "\x1b[112;3:3u"},
+       "hot key ^[[112;3u 08\nforward ^[[97;1:3u\n"},
+      {"an ESC p taken, released in kitty's form", {"\x1bp\x1b[112;1:3u"}, "hot key ^[p 08\n"},
+      {"only the first release",
+       {"\x1bp\x1b[112;1:3u\x1b[112;1:3u"},
+       "hot key ^[p 08\nforward ^[[112;1:3u\n"},
+      {"a release after another key's press is not the hot key's",
+       {"\x1b[112;3u", "x\x1b[112;1:3u"},
+       "hot key ^[[112;3u 08\nforward x^[[112;1:3u\n"},
+      {"... nor after a sequence's",
+       {"\x1b[112;3u\x1b[A\x1b[112;1:3u"},
+       "hot key ^[[112;3u 08\nforward ^[[A^[[112;1:3u\n"},
+      {"a repeat with no press taken", {"\x1b[112;3:2u"}, "hot key ^[[112;3:2u 08\n"},
+      {"a function key's", {"\x1b[1;3P\x1b[1;3:2P\x1b[1;1:3P"}, "hot key ^[[1;3P 08\n", kAltF1},
+
+      // Answers to the application's queries are never the hot key.
+      {"DECRQSS's answer", {"\x1bP1$r0m\x1b\\"}, "forward ^[P1$r0m^[\\\n"},
+      {"XTVERSION's",
+       {"\x1bP>|xterm(390)\x1b\\\x1bP"},
+       "forward ^[P>|xterm(390)^[\\\nhot key ^[P 0A\n"},
+      {"a string's end is no Alt+\\",
+       {"\x1b]11;rgb:0/0/0\x1b\\", "\x1b\\"},
+       "forward ^[]11;rgb:0/0/0^[\\\nhot key ^[\\ 08\n",
+       kAltBackslash},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);

@@ -16,6 +16,12 @@
 // Byte forms follow xterm's ctlseqs ("PC-Style Function Keys"), with the
 // rxvt and linux console forms and the CSI u / modifyOtherKeys forms that
 // xterm, kitty, foot and tmux send for modified characters.
+//
+// The real terminal stays in whatever key modes the application left while
+// the program is awake, so every mode's form is read, and so are the
+// reports those modes bring (mouse, focus) and the answers to queries the
+// application sent just before the wake, which are told apart from keys by
+// their form and kept for it.
 namespace zcg::terminal {
 namespace {
 
@@ -24,9 +30,11 @@ constexpr std::string_view kCsi = "\x1b[";
 constexpr std::string_view kSs3 = "\x1bO";
 constexpr std::string_view kLinuxFunctionKey = "\x1b[[";
 
-// No key sends more; a longer unfinished sequence is garbage, and the bound
-// keeps a caller that holds NeedMore bytes from holding without end.
-constexpr std::size_t kLongestSequence = 32;
+// No key sends more than a few dozen bytes, nor does any answer but a
+// control string (which is read apart): the longest, the device attributes,
+// list a dozen or two numbers. A longer unfinished sequence is garbage, and
+// the bound keeps a caller that holds NeedMore bytes from holding without end.
+constexpr std::size_t kLongestSequence = 96;
 
 constexpr std::uint8_t kShift = shift::kLeftShift;
 constexpr std::uint8_t kCtrl = shift::kCtrl;
@@ -109,6 +117,7 @@ constexpr Sequence kSequences[] = {
     {"\x1bOM", PcKey::kKeypadEnter},
     {"\x1bOj", PcKey::kKeypadStar},
     {"\x1bOk", PcKey::kKeypadPlus},
+    {"\x1bOl", PcKey::kKeypadPlus},  // the VT220's comma: the linux console's plus
     {"\x1bOm", PcKey::kKeypadMinus},
     {"\x1bOn", PcKey::kKeypadPeriod},
     {"\x1bOo", PcKey::kKeypadSlash},
@@ -135,22 +144,59 @@ constexpr ControlCodeKey kControlCodeKeys[] = {
     {0x1B, PcKey::kEscape},    {0x7F, PcKey::kBackspace},
 };
 
+// Kitty reports the numeric pad apart from the keys it shares codes with,
+// by numbers of the private use area (its "functional key definitions").
+// KP_EQUAL and KP_SEPARATOR have no key on the PC's pad, nor have the lock,
+// media and modifier keys (whose own presses come with "report all keys"):
+// those fall through to dropped characters.
+struct FunctionalKey {
+  unsigned code;
+  PcKey key;
+};
+
+constexpr FunctionalKey kKittyKeypad[] = {
+    {57399, PcKey::kKeypad0},     {57400, PcKey::kKeypad1},      {57401, PcKey::kKeypad2},
+    {57402, PcKey::kKeypad3},     {57403, PcKey::kKeypad4},      {57404, PcKey::kKeypad5},
+    {57405, PcKey::kKeypad6},     {57406, PcKey::kKeypad7},      {57407, PcKey::kKeypad8},
+    {57408, PcKey::kKeypad9},     {57409, PcKey::kKeypadPeriod}, {57410, PcKey::kKeypadSlash},
+    {57411, PcKey::kKeypadStar},  {57412, PcKey::kKeypadMinus},  {57413, PcKey::kKeypadPlus},
+    {57414, PcKey::kKeypadEnter}, {57417, PcKey::kLeft},         {57418, PcKey::kRight},
+    {57419, PcKey::kUp},          {57420, PcKey::kDown},         {57421, PcKey::kPageUp},
+    {57422, PcKey::kPageDown},    {57423, PcKey::kHome},         {57424, PcKey::kEnd},
+    {57425, PcKey::kInsert},      {57426, PcKey::kDelete},       {57427, PcKey::kKeypadCenter},
+};
+
 // A key on its way to the BIOS keystroke.
 struct Decoding {
   Decoded status = Decoded::kNeedMore;
   std::size_t consumed = 0;
-  KeyPress press{};
+  KeyPress press{};  // for a release too, which names its key
+  KeyEvent event = KeyEvent::kPress;
 };
 
 Decoding NeedMore() { return {}; }
 Decoding Dropped(std::size_t length) { return {Decoded::kDropped, length, {}}; }
 Decoding Key(std::size_t length, KeyPress press) { return {Decoded::kKey, length, press}; }
+Decoding Other(Decoded status, std::size_t length) { return {status, length, {}}; }
 
 // An ESC in front of what `decoding` read: the meta prefix.
 Decoding WithAlt(Decoding decoding) {
   if (decoding.status == Decoded::kNeedMore) return decoding;
   ++decoding.consumed;
   decoding.press.shiftFlags |= kAlt;
+  return decoding;
+}
+
+// Kitty's event type, from the modifier field's sub-parameter: a repeat is
+// a keystroke, as the BIOS's typematic repeat is one, so holding a key in
+// the program does what it does on the PC; a release is no keystroke.
+Decoding WithEvent(Decoding decoding, unsigned eventType) {
+  if (decoding.status != Decoded::kKey) return decoding;
+  if (eventType == 2) decoding.event = KeyEvent::kRepeat;
+  if (eventType == 3) {
+    decoding.status = Decoded::kDropped;
+    decoding.event = KeyEvent::kRelease;
+  }
   return decoding;
 }
 
@@ -225,16 +271,15 @@ Decoding DecodeCharacter(std::string_view pending, bool inputIdle,
 
 bool IsParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
 bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
-// rxvt ends the Shift forms of the editing keys with '$' (CSI 5$), an
-// intermediate byte to ECMA-48; no key sends a true intermediate.
-bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F && c != '$'; }
+bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 struct ControlSequence {
   Scan status = Scan::kUnfinished;
   std::size_t length = 0;  // complete: the whole; malformed: the bytes before the wrong one
   std::string_view introducer{};
   std::string_view parameters{};
-  bool intermediates = false;
+  std::string_view intermediates{};
   char final = 0;
   bool mouse = false;  // xterm's X10 mouse report
 };
@@ -253,7 +298,7 @@ ControlSequence Complete(std::string_view bytes, std::size_t introducerLength,
   sequence.length = finalAt + 1;
   sequence.introducer = bytes.substr(0, introducerLength);
   sequence.parameters = bytes.substr(introducerLength, parametersEnd - introducerLength);
-  sequence.intermediates = finalAt > parametersEnd;
+  sequence.intermediates = bytes.substr(parametersEnd, finalAt - parametersEnd);
   sequence.final = bytes[finalAt];
   return sequence;
 }
@@ -265,29 +310,40 @@ ControlSequence ScanLinuxFunctionKey(std::string_view bytes) {
   return Complete(bytes, kLinuxFunctionKey.size(), 3, 3);
 }
 
-// xterm's X10 mouse report: CSI M and three raw bytes.
-ControlSequence ScanX10Mouse(std::string_view bytes) {
-  constexpr std::size_t kLength = 6;
-  if (bytes.size() < kLength) return {};
+// xterm's X10 mouse report: CSI M and three raw bytes, or with ?1005 three
+// UTF-8 characters, of which only two-byte ones stand for values past 95.
+ControlSequence ScanX10Mouse(std::string_view bytes, bool utf8) {
+  std::size_t length = 3;
+  for (int value = 0; value < 3; ++value) {
+    if (length >= bytes.size()) return {};
+    const auto lead = static_cast<unsigned char>(bytes[length]);
+    length += utf8 && lead >= 0xC2 && lead <= 0xDF ? 2 : 1;
+  }
+  if (length > bytes.size()) return {};
   ControlSequence sequence = Complete(bytes, kCsi.size(), 2, 2);
-  sequence.length = kLength;
+  sequence.length = length;
   sequence.mouse = true;
   return sequence;
 }
 
 // Precondition: `bytes` begins with CSI or SS3.
-ControlSequence ScanControlSequence(std::string_view bytes) {
+ControlSequence ScanControlSequence(std::string_view bytes, const DecoderSettings& settings) {
   if (bytes.starts_with(kLinuxFunctionKey)) return ScanLinuxFunctionKey(bytes);
-  if (bytes.starts_with("\x1b[M")) return ScanX10Mouse(bytes);
+  if (bytes.starts_with("\x1b[M")) return ScanX10Mouse(bytes, settings.mouseUtf8);
   std::size_t end = kCsi.size();  // as long as SS3
-  while (end < bytes.size() && IsParameterByte(bytes[end])) ++end;
+  bool oneNumber = true;
+  while (end < bytes.size() && IsParameterByte(bytes[end])) oneNumber &= IsDigit(bytes[end++]);
   const std::size_t parametersEnd = end;
-  while (end < bytes.size() && IsIntermediateByte(bytes[end])) ++end;
+  // rxvt ends the Shift forms of the editing keys with '$' after their one
+  // number (CSI 5$); after more, '$' is the intermediate of DECRPM's answer
+  // (CSI 2004;1$y), which the key's form never has.
+  const auto rxvtShift = [&] { return bytes[end] == '$' && oneNumber && end == parametersEnd; };
+  while (end < bytes.size() && IsIntermediateByte(bytes[end]) && !rxvtShift()) ++end;
   if (end == bytes.size()) {
     if (bytes.size() >= kLongestSequence) return Malformed(bytes.size());
     return {};
   }
-  if (!IsFinalByte(bytes[end]) && bytes[end] != '$') return Malformed(end);
+  if (!IsFinalByte(bytes[end]) && !rxvtShift()) return Malformed(end);
   return Complete(bytes, kCsi.size(), parametersEnd, end);
 }
 
@@ -298,6 +354,7 @@ struct Parameters {
   std::size_t count = 0;
   unsigned eventType = 1;  // 1 press, 2 repeat, 3 release
   bool isPrivate = false;  // '<', '=', '>' or '?': a report, never a key
+  bool subParameters = false;
 };
 
 Parameters ReadParameters(std::string_view text) {
@@ -311,6 +368,7 @@ Parameters ReadParameters(std::string_view text) {
       ++read.count;
       subParameter = 0;
     } else if (c == ':') {
+      read.subParameters = true;
       ++subParameter;
       if (read.count == 2 && subParameter == 1) read.eventType = 0;
     } else if (c >= '0' && c <= '9') {
@@ -345,6 +403,9 @@ std::uint8_t ShiftFlagsOf(unsigned modifierParameter) {
 
 // A character key reported by its Unicode code point (CSI u, modifyOtherKeys).
 Decoding CodePointKey(std::size_t length, unsigned codePoint, std::uint8_t shiftFlags) {
+  for (const FunctionalKey& row : kKittyKeypad) {
+    if (row.code == codePoint) return Key(length, NamedKeyPress(row.key, shiftFlags));
+  }
   for (const ControlCodeKey& row : kControlCodeKeys) {
     if (row.codePoint == codePoint) return Key(length, NamedKeyPress(row.key, shiftFlags));
   }
@@ -382,18 +443,52 @@ Decoding SequenceKey(const ControlSequence& sequence, const Parameters& paramete
   return Key(sequence.length, NamedKeyPress(row->key, row->shiftFlags | shiftFlags));
 }
 
-Decoding InterpretControlSequence(const ControlSequence& sequence) {
+// The answers to an application's queries, by their form: every private
+// CSI but the SGR mouse report (CSI < ... M) -- device attributes
+// (CSI ? ... c, CSI > ... c), DECRPM (CSI ? ... $ y), DSR (CSI ? ... n),
+// kitty's flags (CSI ? ... u), XTQMODKEYS (CSI > 4 ; ... m) -- and DECRPM
+// of an ANSI mode (CSI ... $ y), DSR (CSI 0 n), window reports (CSI ... t),
+// DECREQTPARM (CSI ... x) and the cursor position report, CSI row ; col R.
+// Only that one looks like a key, F3 with modifiers (CSI 1 ; 2 R): it is
+// the answer while one is awaited, and whenever its row is not the first.
+bool IsReply(const ControlSequence& sequence, const Parameters& parameters,
+             const DecoderSettings& settings) {
+  if (parameters.isPrivate) return !sequence.parameters.starts_with('<');
+  if (!sequence.intermediates.empty())
+    return sequence.intermediates == "$" && sequence.final == 'y';
+  if (parameters.count == 0) return false;
+  switch (sequence.final) {
+    case 'n':
+    case 't':
+    case 'x':
+      return true;
+    case 'R':
+      return parameters.count == 2 && !parameters.subParameters &&
+             (settings.positionReportAwaited || parameters.values[0] != 1);
+    default:
+      return false;
+  }
+}
+
+Decoding InterpretControlSequence(const ControlSequence& sequence,
+                                  const DecoderSettings& settings) {
   const Parameters parameters = ReadParameters(sequence.parameters);
   const bool csi = sequence.introducer == kCsi;
-  if (sequence.mouse || parameters.isPrivate || sequence.intermediates || parameters.count > 3)
-    return Dropped(sequence.length);  // mouse reports (also CSI <), replies to queries
-  if (parameters.eventType == 3) return Dropped(sequence.length);  // a key's release
-  if (csi && sequence.final == 'u' && parameters.values[0] != 0)   // CSI code ; modifiers u
-    return CodePointKey(sequence.length, parameters.values[0], ShiftFlagsOf(parameters.values[1]));
+  if (sequence.mouse) return Dropped(sequence.length);
+  if (csi && IsReply(sequence, parameters, settings))
+    return Other(Decoded::kReply, sequence.length);
+  if (parameters.isPrivate || !sequence.intermediates.empty() || parameters.count > 3)
+    return Dropped(sequence.length);  // SGR mouse reports, and what no key sends
+  if (csi && sequence.final == '~' && parameters.count == 1 && parameters.values[0] == 200)
+    return Other(Decoded::kPasteStart, sequence.length);
+  if (csi && sequence.final == 'u' && parameters.values[0] != 0)  // CSI code ; modifiers u
+    return WithEvent(
+        CodePointKey(sequence.length, parameters.values[0], ShiftFlagsOf(parameters.values[1])),
+        parameters.eventType);
   if (csi && sequence.final == '~' && parameters.values[0] == 27 && parameters.count == 3)
     // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~
     return CodePointKey(sequence.length, parameters.values[2], ShiftFlagsOf(parameters.values[1]));
-  return SequenceKey(sequence, parameters);
+  return WithEvent(SequenceKey(sequence, parameters), parameters.eventType);
 }
 
 // ESC [ or ESC O with nothing sequence-like after it: Alt with that key.
@@ -401,11 +496,12 @@ Decoding MetaIntroducer(std::string_view pending) {
   return Key(2, CharacterPress(static_cast<std::uint8_t>(pending[1]), kAlt));
 }
 
-Decoding DecodeControlSequence(std::string_view pending, bool inputIdle) {
-  const ControlSequence sequence = ScanControlSequence(pending);
+Decoding DecodeControlSequence(std::string_view pending, bool inputIdle,
+                               const DecoderSettings& settings) {
+  const ControlSequence sequence = ScanControlSequence(pending, settings);
   switch (sequence.status) {
     case Scan::kComplete:
-      return InterpretControlSequence(sequence);
+      return InterpretControlSequence(sequence, settings);
     case Scan::kMalformed:
       return sequence.length == 2 ? MetaIntroducer(pending) : Dropped(sequence.length);
     case Scan::kUnfinished:
@@ -421,19 +517,49 @@ bool BeginsControlSequence(std::string_view bytes) {
   return bytes.starts_with(kCsi) || bytes.starts_with(kSs3);
 }
 
+// A control string a terminal answers with: DCS (ESC P) before a parameter
+// or intermediate byte (DECRQSS's 1$r, XTGETTCAP's 1+r, XTVERSION's >|,
+// DA3's !|), OSC (ESC ]) before its number or dtterm's l and L, APC (ESC _)
+// before kitty's graphics G. Each introducer alone is an Alt key too
+// (Alt+Shift+P, Alt+], Alt+_), which comes by itself, as a terminal sends
+// one key per write, and an answer comes whole.
+bool BeginsControlString(std::string_view bytes) {
+  if (bytes.size() < 3 || bytes[0] != kEsc) return false;
+  const char next = bytes[2];
+  switch (bytes[1]) {
+    case 'P':
+      return next >= 0x21 && next <= 0x3F;
+    case ']':
+      return IsDigit(next) || next == 'l' || next == 'L';
+    case '_':
+      return next == 'G';
+    default:
+      return false;
+  }
+}
+
+Decoding EscapeKey() { return Key(1, NamedKeyPress(PcKey::kEscape, 0)); }
+
 // Meta-sends-escape puts an ESC before a key's whole sequence, so ESC ESC [A
-// is Alt+Up; ESC ESC before anything else is Alt+Esc.
-Decoding DecodeDoubleEscape(std::string_view pending, bool inputIdle) {
+// is Alt+Up; ESC ESC before anything else is Alt+Esc. Before an answer or a
+// paste the first ESC is the Escape key, pressed just before it came.
+Decoding DecodeDoubleEscape(std::string_view pending, bool inputIdle,
+                            const DecoderSettings& settings) {
   const std::string_view rest = pending.substr(1);
   if (rest.size() == 1 && !inputIdle) return NeedMore();
-  if (BeginsControlSequence(rest)) return WithAlt(DecodeControlSequence(rest, inputIdle));
-  return Key(2, NamedKeyPress(PcKey::kEscape, kAlt));
+  if (BeginsControlString(rest)) return EscapeKey();
+  if (!BeginsControlSequence(rest)) return Key(2, NamedKeyPress(PcKey::kEscape, kAlt));
+  const Decoding sequence = DecodeControlSequence(rest, inputIdle, settings);
+  if (sequence.status == Decoded::kReply || sequence.status == Decoded::kPasteStart)
+    return EscapeKey();
+  return WithAlt(sequence);
 }
 
 Decoding DecodeEscape(std::string_view pending, bool inputIdle, const DecoderSettings& settings) {
-  if (pending.size() == 1) return inputIdle ? Key(1, NamedKeyPress(PcKey::kEscape, 0)) : NeedMore();
-  if (BeginsControlSequence(pending)) return DecodeControlSequence(pending, inputIdle);
-  if (pending[1] == kEsc) return DecodeDoubleEscape(pending, inputIdle);
+  if (pending.size() == 1) return inputIdle ? EscapeKey() : NeedMore();
+  if (BeginsControlSequence(pending)) return DecodeControlSequence(pending, inputIdle, settings);
+  if (BeginsControlString(pending)) return Other(Decoded::kStringStart, 2);
+  if (pending[1] == kEsc) return DecodeDoubleEscape(pending, inputIdle, settings);
   return WithAlt(DecodeCharacter(pending.substr(1), inputIdle, settings));
 }
 
@@ -443,9 +569,14 @@ DecodeResult DecodeKey(std::string_view pending, bool inputIdle, const DecoderSe
   if (pending.empty()) return {};
   const Decoding decoding = pending[0] == kEsc ? DecodeEscape(pending, inputIdle, settings)
                                                : DecodeCharacter(pending, inputIdle, settings);
-  if (decoding.status != Decoded::kKey) return {decoding.status, decoding.consumed};
-  return {Decoded::kKey, decoding.consumed, BiosKeystroke(decoding.press),
-          decoding.press.shiftFlags};
+  DecodeResult result{decoding.status, decoding.consumed};
+  result.event = decoding.event;
+  if (decoding.press.key != nullptr) result.keyScan = decoding.press.key->plain.scan;
+  if (decoding.status == Decoded::kKey) {
+    result.key = BiosKeystroke(decoding.press);
+    result.shiftFlags = decoding.press.shiftFlags;
+  }
+  return result;
 }
 
 }  // namespace zcg::terminal

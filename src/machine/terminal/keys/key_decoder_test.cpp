@@ -159,8 +159,22 @@ TEST(KeyDecoder, DecodesEachEncodingOfAKey) {
 
 TEST(KeyDecoder, WaitsForTheRestOfASplitSequence) {
   const std::string_view sequences[] = {
-      "\x1b[1;5A",  "\x1b[24;3~",   "\x1b[27;3;112~", "\x1bOP",    "\x1b[[A",
-      "\x1b\x1b[A", "\x1b\xc3\xa4", "\xe2\x94\x80",   "\x1b[M !!",
+      "\x1b[1;5A",
+      "\x1b[24;3~",
+      "\x1b[27;3;112~",
+      "\x1bOP",
+      "\x1b[[A",
+      "\x1b\x1b[A",
+      "\x1b\xc3\xa4",
+      "\xe2\x94\x80",
+      "\x1b[M !!",
+      // Reports and answers, which a read may cut anywhere too.
+      "\x1b[<35;120;40M",
+      "\x1b[32;10;5M",
+      "\x1b[?2004;1$y",
+      "\x1b[4;2$y",
+      "\x1b[112;3:3u",
+      "\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c",
   };
   for (const std::string_view whole : sequences) {
     for (std::size_t split = 1; split < whole.size(); ++split) {
@@ -243,10 +257,11 @@ TEST(KeyDecoder, DropsReportsUnknownSequencesAndMissingCharacters) {
       {"\x1b[M\x1b\x1b\x1bx", 6},  // ... whose bytes are raw
       {"\x1b[<0;10;5M", 10},       // SGR mouse press
       {"\x1b[<0;10;5mx", 10},      // ... and release
+      {"\x1b[M\xc3\xa4!x", 6},     // ... some past 127
+      {"\x1b[32;10;5M", 10},       // urxvt mouse
+      {"\x1b[<64;300;90M", 13},    // SGR wheel, far out
       {"\x1b[I", 3},               // focus in
       {"\x1b[Ox", 3},              // focus out
-      {"\x1b[200~", 6},            // a paste marker
-      {"\x1b[?1;2c", 7},           // a reply to a query
       {"\x1b[99~", 5},
       {"\x1b[1;5X", 6},
       {"\x1b[112;3:3u", 10},  // a key's release
@@ -261,6 +276,214 @@ TEST(KeyDecoder, DropsReportsUnknownSequencesAndMissingCharacters) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.bytes));
     const DecodeResult got = Decode(row.bytes);
+    EXPECT_EQ(got.status, Decoded::kDropped);
+    EXPECT_EQ(got.consumed, row.consumed);
+  }
+}
+
+// Whatever modes the application left: application cursor keys and keypad,
+// xterm's modifier parameter, modifyOtherKeys, and kitty's CSI u with its
+// modifiers, event types, alternate keys, associated text and keypad codes.
+TEST(KeyDecoder, DecodesTheFormsOfEveryKeyMode) {
+  struct Row {
+    std::string_view bytes;
+    Keystroke key;
+    std::uint8_t shiftFlags = 0;
+    KeyEvent event = KeyEvent::kPress;
+  };
+  const Row rows[] = {
+      // Application cursor keys (DECCKM).
+      {"\x1bOA", {kGrey, scan::kUp}},
+      {"\x1bOB", {kGrey, scan::kDown}},
+      {"\x1bOC", {kGrey, scan::kRight}},
+      {"\x1bOD", {kGrey, scan::kLeft}},
+      {"\x1bOH", {kGrey, scan::kHome}},
+      {"\x1bOF", {kGrey, scan::kEnd}},
+      {"\x1bOE", {0, scan::kKeypad5}},
+      // The application keypad (DECKPAM), with a modifier as xterm puts it.
+      {"\x1bOp", {'0', scan::kKeypad0}},
+      {"\x1bOq", {'1', scan::kKeypad1}},
+      {"\x1bOr", {'2', scan::kKeypad2}},
+      {"\x1bOs", {'3', scan::kKeypad3}},
+      {"\x1bOt", {'4', scan::kKeypad4}},
+      {"\x1bOu", {'5', scan::kKeypad5}},
+      {"\x1bOv", {'6', scan::kKeypad6}},
+      {"\x1bOw", {'7', scan::kKeypad7}},
+      {"\x1bOx", {'8', scan::kKeypad8}},
+      {"\x1bOy", {'9', scan::kKeypad9}},
+      {"\x1bOn", {'.', scan::kKeypadPeriod}},
+      {"\x1bOM", {0x0D, scan::kKeypadEnhanced}},
+      {"\x1bOj", {'*', scan::kKeypadStar}},
+      {"\x1bOk", {'+', scan::kKeypadPlus}},
+      {"\x1bOl", {'+', scan::kKeypadPlus}},
+      {"\x1bOm", {'-', scan::kKeypadMinus}},
+      {"\x1bOo", {'/', scan::kKeypadEnhanced}},
+      {"\x1bO5k", {0, scan::kCtrlKeypadPlus}, kCtrl},
+      {"\x1bO3M", {0, scan::kAltKeypadEnter}, kAlt},
+      {"\x1bO5M", {0x0A, scan::kKeypadEnhanced}, kCtrl},
+      // CSI 1 ; m with each modifier.
+      {"\x1b[1;2A", {kGrey, scan::kUp}, kShift},
+      {"\x1b[1;3A", {0, scan::kAltUp}, kAlt},
+      {"\x1b[1;4A", {0, scan::kAltUp}, kAlt | kShift},
+      {"\x1b[1;5A", {kGrey, scan::kCtrlUp}, kCtrl},
+      {"\x1b[1;6A", {kGrey, scan::kCtrlUp}, kCtrl | kShift},
+      {"\x1b[1;7A", {0, scan::kAltUp}, kCtrl | kAlt},
+      {"\x1b[1;8A", {0, scan::kAltUp}, kCtrl | kAlt | kShift},
+      {"\x1b[1;5B", {kGrey, scan::kCtrlDown}, kCtrl},
+      {"\x1b[1;3C", {0, scan::kAltRight}, kAlt},
+      {"\x1b[1;5H", {kGrey, scan::kCtrlHome}, kCtrl},
+      {"\x1b[1;3F", {0, scan::kAltEnd}, kAlt},
+      {"\x1b[1;5E", {0, scan::kCtrlKeypad5}, kCtrl},
+      {"\x1b[1;5S", {0, scan::kCtrlF4}, kCtrl},
+      {"\x1b[1;6Q", {0, scan::kCtrlF2}, kCtrl | kShift},
+      // xterm's modifyOtherKeys.
+      {"\x1b[27;6;65~", {0x01, scan::kA}, kCtrl | kShift},
+      {"\x1b[27;2;13~", {0x0D, scan::kEnter}, kShift},
+      {"\x1b[27;5;9~", {0, scan::kCtrlTab}, kCtrl},
+      {"\x1b[27;3;27~", {0, scan::kEscape}, kAlt},
+      {"\x1b[27;5;49~", {'1', scan::k1}, kCtrl},  // the BIOS has no Ctrl+1
+      {"\x1b[27;4;33~", {0, scan::kAlt1}, kAlt | kShift},
+      // CSI u: event types, alternate keys, associated text.
+      {"\x1b[97;5:1u", {0x01, scan::kA}, kCtrl},
+      {"\x1b[97;5:2u", {0x01, scan::kA}, kCtrl, KeyEvent::kRepeat},
+      {"\x1b[97:65;2u", {'A', scan::kA}, kShift},
+      {"\x1b[97:65:97;4:2u", {0, scan::kA}, kAlt | kShift, KeyEvent::kRepeat},
+      {"\x1b[97;;97u", {'a', scan::kA}},
+      {"\x1b[97;2;65u", {'A', scan::kA}, kShift},
+      {"\x1b[13;1:2u", {0x0D, scan::kEnter}, 0, KeyEvent::kRepeat},
+      {"\x1b[1;1:1A", {kGrey, scan::kUp}},
+      {"\x1b[1;5:2A", {kGrey, scan::kCtrlUp}, kCtrl, KeyEvent::kRepeat},
+      {"\x1b[5;1:2~", {kGrey, scan::kPageUp}, 0, KeyEvent::kRepeat},
+      {"\x1b[15;3:1~", {0, scan::kAltF5}, kAlt},
+      // Kitty's numeric pad, told apart from the keys it shares codes with.
+      {"\x1b[57399u", {'0', scan::kKeypad0}},
+      {"\x1b[57408u", {'9', scan::kKeypad9}},
+      {"\x1b[57409u", {'.', scan::kKeypadPeriod}},
+      {"\x1b[57410u", {'/', scan::kKeypadEnhanced}},
+      {"\x1b[57411u", {'*', scan::kKeypadStar}},
+      {"\x1b[57412u", {'-', scan::kKeypadMinus}},
+      {"\x1b[57413;5u", {0, scan::kCtrlKeypadPlus}, kCtrl},
+      {"\x1b[57414u", {0x0D, scan::kKeypadEnhanced}},
+      {"\x1b[57419;5u", {kGrey, scan::kCtrlUp}, kCtrl},
+      {"\x1b[57421u", {kGrey, scan::kPageUp}},
+      {"\x1b[57426;3u", {0, scan::kAltDelete}, kAlt},
+      {"\x1b[57427u", {0, scan::kKeypad5}},
+      {"\x1b[57403;129u", {'4', scan::kKeypad4}, shift::kNumLock},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.bytes));
+    const DecodeResult got = Decode(row.bytes);
+    EXPECT_EQ(got.status, Decoded::kKey);
+    EXPECT_EQ(got.consumed, row.bytes.size());
+    EXPECT_EQ(got.key, row.key);
+    EXPECT_EQ(got.shiftFlags, row.shiftFlags);
+    EXPECT_EQ(got.event, row.event);
+  }
+}
+
+// A release is no keystroke, but it names its key as its press did, so that
+// the two can be matched whichever shift keys were let go first.
+TEST(KeyDecoder, DropsAReleaseButNamesItsKey) {
+  struct Row {
+    std::string_view press;
+    std::string_view release;
+  };
+  const Row rows[] = {
+      {"\x1b[112;3u", "\x1b[112;3:3u"},   {"\x1b[112;3u", "\x1b[112;1:3u"},
+      {"\x1b[80;4u", "\x1b[112:80;1:3u"}, {"\x1bp", "\x1b[112;1:3u"},
+      {"\x1b[1;3P", "\x1b[1;1:3P"},       {"\x1b[1;5A", "\x1b[1;5:3A"},
+      {"\x1b[24;3~", "\x1b[24;1:3~"},     {"\x1b[13u", "\x1b[13;1:3u"},
+      {"\x1b[57399u", "\x1b[57399;1:3u"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.release));
+    const DecodeResult press = Decode(row.press);
+    const DecodeResult release = Decode(row.release);
+    EXPECT_EQ(release.status, Decoded::kDropped);
+    EXPECT_EQ(release.consumed, row.release.size());
+    EXPECT_EQ(release.event, KeyEvent::kRelease);
+    EXPECT_NE(release.keyScan, 0);
+    EXPECT_EQ(release.keyScan, press.keyScan);
+  }
+  EXPECT_NE(Decode("\x1b[113;1:3u").keyScan, Decode("\x1bp").keyScan);
+}
+
+// The terminal's answers to the application's queries are the
+// application's; each is told from a key by its form, and a position report
+// from F3 with modifiers by whether one is awaited.
+TEST(KeyDecoder, TellsAnswersAndPastesFromKeys) {
+  constexpr std::size_t kWhole = SIZE_MAX;
+  struct Row {
+    std::string_view bytes;
+    Decoded status;
+    std::size_t consumed = kWhole;
+    bool positionAwaited = false;
+  };
+  const Row rows[] = {
+      {"\x1b[?1;2c", Decoded::kReply},  // device attributes
+      {"\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c", Decoded::kReply},
+      {"\x1b[>41;390;0c", Decoded::kReply},
+      {"\x1b[?2004;1$yx", Decoded::kReply, 11},  // DECRPM
+      {"\x1b[4;2$y", Decoded::kReply},           // ... of an ANSI mode
+      {"\x1b[0n", Decoded::kReply},              // status
+      {"\x1b[?997;1n", Decoded::kReply},
+      {"\x1b[?15u", Decoded::kReply},   // kitty's keyboard flags
+      {"\x1b[>4;2m", Decoded::kReply},  // XTQMODKEYS
+      {"\x1b[8;50;132t", Decoded::kReply},
+      {"\x1b[2;1;1;112;112;1;0x", Decoded::kReply},
+      {"\x1b[12;40R", Decoded::kReply},  // a position no key sends
+      {"\x1b[?12;40;1R", Decoded::kReply},
+      {"\x1b[1;2R", Decoded::kReply, kWhole, true},
+      {"\x1b[1;2R", Decoded::kKey},                      // Shift+F3
+      {"\x1b[1;2:3R", Decoded::kDropped, kWhole, true},  // a release, not a position
+      {"\x1b[5$y", Decoded::kKey, 4},                    // rxvt's Shift+PgUp, not DECRPM
+      {"\x1b\x1b[?1;2c", Decoded::kKey, 1},              // Escape, pressed just before
+      {"\x1b[200~", Decoded::kPasteStart},
+      {"\x1b\x1b[200~", Decoded::kKey, 1},
+      {"\x1b[201~", Decoded::kDropped},  // a paste's end, without its start
+      // Control strings: their introducer; the rest is read by its end.
+      {"\x1bP1$r0m\x1b\\", Decoded::kStringStart, 2},
+      {"\x1bP>|xterm(390)\x1b\\", Decoded::kStringStart, 2},
+      {"\x1bP!|00000000\x1b\\", Decoded::kStringStart, 2},
+      {"\x1b]11;rgb:0000/0000/0000\x07", Decoded::kStringStart, 2},
+      {"\x1b]lwindow title\x1b\\", Decoded::kStringStart, 2},
+      {"\x1b_Gi=31;OK\x1b\\", Decoded::kStringStart, 2},
+      {"\x1b\x1bP1$r0m\x1b\\", Decoded::kKey, 1},
+      // ... and the same introducers as the Alt keys they are alone.
+      {"\x1bP", Decoded::kKey},
+      {"\x1bPq", Decoded::kKey, 2},
+      {"\x1b]", Decoded::kKey},
+      {"\x1b_", Decoded::kKey},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.bytes) + (row.positionAwaited ? " awaited" : ""));
+    const DecodeResult got =
+        DecodeKey(row.bytes, false, DecoderSettings{.positionReportAwaited = row.positionAwaited});
+    EXPECT_EQ(got.status, row.status);
+    EXPECT_EQ(got.consumed, row.consumed == kWhole ? row.bytes.size() : row.consumed);
+  }
+}
+
+// With ?1005 the values past 95 take two bytes each; without, every value
+// is one raw byte, whatever it looks like.
+TEST(KeyDecoder, FramesAnX10MouseReportByItsEncoding) {
+  struct Row {
+    std::string_view bytes;
+    bool utf8;
+    std::size_t consumed;
+  };
+  const Row rows[] = {
+      {"\x1b[M !!x", true, 6},
+      {"\x1b[M \xc3\x80!x", true, 7},
+      {"\x1b[M\xc2\x80\xc3\x80\xc4\x80x", true, 9},
+      {"\x1b[M \xc3\x80!x", false, 6},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.bytes) + (row.utf8 ? " utf8" : ""));
+    const DecoderSettings settings{.mouseUtf8 = row.utf8};
+    for (std::size_t split = 1; split < row.consumed; ++split)
+      EXPECT_EQ(DecodeKey(row.bytes.substr(0, split), false, settings).status, Decoded::kNeedMore);
+    const DecodeResult got = DecodeKey(row.bytes, false, settings);
     EXPECT_EQ(got.status, Decoded::kDropped);
     EXPECT_EQ(got.consumed, row.consumed);
   }

@@ -1,29 +1,181 @@
 #include "machine/terminal/keys/key_input.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "machine/terminal/keys/input_runs.h"
 
 namespace zcg::terminal {
+namespace {
+
+// CSI row ; column R; DECXCPR's CSI ? row ; column ; page R answers
+// another request.
+bool IsPositionReport(std::string_view reply) {
+  return reply.size() > 2 && reply[2] >= '0' && reply[2] <= '9' && reply.back() == 'R';
+}
+
+bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// ESC P, ESC ] and ESC _ alone are Alt keys, but a read may also have cut
+// an answer's control string just after them; an answer matters more than
+// the escape delay on three Alt keys.
+bool MayBeginControlString(std::string_view bytes) {
+  return bytes.size() == 2 && bytes[0] == '\x1b' &&
+         (bytes[1] == 'P' || bytes[1] == ']' || bytes[1] == '_');
+}
+
+}  // namespace
 
 void KeyInput::Add(std::string_view bytes, Clock::time_point now) {
   pending_ += bytes;
   Decode(false);
-  deadline_ = pending_.empty() ? std::nullopt : std::optional(now + kEscapeDelay);
+  if (run_ != Run::kNone) {
+    deadline_ = now + kRunGiveUp;
+  } else {
+    deadline_ = pending_.empty() ? std::nullopt : std::optional(now + kEscapeDelay);
+  }
 }
 
 void KeyInput::Expire() {
-  Decode(true);
+  if (run_ != Run::kNone) {
+    // What a run that lost its end holds back is its own.
+    EndRun();
+  } else {
+    Decode(true);
+  }
   // Idle, the decoder settles everything; whatever it could not is no key.
   pending_.clear();
   deadline_.reset();
 }
 
+// One pass over what waits, erased once at the end: a read may hold a
+// few thousand keys.
 void KeyInput::Decode(bool inputIdle) {
-  while (!pending_.empty()) {
-    const DecodeResult result = DecodeKey(pending_, inputIdle, settings_);
-    if (result.status == Decoded::kNeedMore) return;
-    if (result.status == Decoded::kKey) keys_.push_back(result.key);
-    pending_.erase(0, std::clamp<std::size_t>(result.consumed, 1, pending_.size()));
+  const std::string_view bytes = pending_;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::string_view rest = bytes.substr(at);
+    std::optional<std::size_t> taken;
+    switch (run_) {
+      case Run::kNone:
+        taken = ReadKey(rest, inputIdle);
+        break;
+      case Run::kPaste:
+        taken = ReadPaste(rest);
+        break;
+      case Run::kString:
+        taken = ReadString(rest);
+        break;
+    }
+    if (!taken) break;
+    at += *taken;
   }
+  pending_.erase(0, at);
+}
+
+std::optional<std::size_t> KeyInput::ReadKey(std::string_view bytes, bool inputIdle) {
+  if (!inputIdle && MayBeginControlString(bytes)) return std::nullopt;
+  DecoderSettings settings = settings_;
+  settings.positionReportAwaited = positionReports_ > 0;
+  const DecodeResult result = DecodeKey(bytes, inputIdle, settings);
+  const std::size_t length = std::clamp<std::size_t>(result.consumed, 1, bytes.size());
+  switch (result.status) {
+    case Decoded::kNeedMore:
+      return std::nullopt;
+    case Decoded::kKey:
+      keys_.push_back(result.key);
+      break;
+    case Decoded::kDropped:
+      break;
+    case Decoded::kReply: {
+      const std::string_view reply = bytes.substr(0, length);
+      if (positionReports_ > 0 && IsPositionReport(reply)) --positionReports_;
+      replies_ += reply;
+      break;
+    }
+    case Decoded::kPasteStart:
+      run_ = Run::kPaste;
+      pasteTyping_ = true;
+      pasteTyped_ = 0;
+      break;
+    case Decoded::kStringStart:
+      run_ = Run::kString;
+      reply_.assign(bytes.substr(0, length));
+      break;
+  }
+  return length;
+}
+
+// Past its first characters a paste is only searched for its end marker:
+// its bytes are neither kept nor decoded.
+std::optional<std::size_t> KeyInput::ReadPaste(std::string_view bytes) {
+  std::size_t typed = 0;
+  if (pasteTyping_) {
+    const std::optional<std::size_t> taken = TypePasted(bytes);
+    if (!taken) return std::nullopt;
+    if (run_ == Run::kNone || pasteTyping_) return taken;
+    typed = *taken;
+  }
+  const RunEnd end = FindPasteEnd(bytes.substr(typed));
+  if (end.ended) {
+    EndRun();
+  } else if (typed + end.taken == 0) {
+    return std::nullopt;  // the marker, cut in two by the read
+  }
+  return typed + end.taken;
+}
+
+// Types the paste's characters until its first control character or the
+// last one to type; the end marker may come before either.
+std::optional<std::size_t> KeyInput::TypePasted(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size() && pasteTyping_) {
+    const std::string_view rest = bytes.substr(at);
+    if (rest.starts_with(kPasteEnd)) {
+      EndRun();
+      return at + kPasteEnd.size();
+    }
+    if (kPasteEnd.starts_with(rest)) break;
+    if (IsControl(static_cast<unsigned char>(rest[0]))) {
+      pasteTyping_ = false;
+      break;
+    }
+    // Printable bytes only reach the decoder, so its settings do not
+    // matter: an erase character is a control character.
+    const DecodeResult character = DecodeKey(rest, false, DecoderSettings{});
+    if (character.status == Decoded::kNeedMore) break;  // a character the read cut in two
+    if (character.status == Decoded::kKey) {
+      keys_.push_back(character.key);
+      if (++pasteTyped_ == kPasteKeysTyped) pasteTyping_ = false;
+    }
+    at += std::max<std::size_t>(character.consumed, 1);
+  }
+  if (at == 0 && pasteTyping_) return std::nullopt;
+  return at;
+}
+
+std::optional<std::size_t> KeyInput::ReadString(std::string_view bytes) {
+  const RunEnd end = FindStringEnd(bytes);
+  if (!end.ended && end.taken == 0) return std::nullopt;
+  if (!replyTooLong_ && reply_.size() + end.taken > kLongestReply) {
+    replyTooLong_ = true;
+    std::string().swap(reply_);
+  }
+  if (!replyTooLong_) reply_.append(bytes.substr(0, end.taken));
+  if (end.ended) {
+    // Cut short or cancelled, it is no answer the application could read.
+    if (end.terminated && !replyTooLong_) replies_ += reply_;
+    EndRun();
+  }
+  return end.taken;
+}
+
+void KeyInput::EndRun() {
+  run_ = Run::kNone;
+  pasteTyping_ = false;
+  pasteTyped_ = 0;
+  std::string().swap(reply_);
+  replyTooLong_ = false;
 }
 
 std::optional<Keystroke> KeyInput::Pop() {
@@ -37,6 +189,9 @@ void KeyInput::Clear() {
   pending_.clear();
   keys_.clear();
   deadline_.reset();
+  EndRun();
 }
+
+std::string KeyInput::TakeReplies() { return std::exchange(replies_, {}); }
 
 }  // namespace zcg::terminal

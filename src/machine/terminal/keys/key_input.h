@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
@@ -7,40 +8,86 @@
 
 #include "console/ports/keyboard_port.h"
 #include "machine/terminal/keys/key_decoder.h"
+#include "machine/terminal/keys/key_modes.h"
 
 // The keyboard buffer while the program is awake: terminal input decoded
 // into keystrokes as it arrives. A sequence that is not yet complete waits
 // for more input or for the escape delay, whichever comes first; time is
 // passed in, so the delay needs no clock here.
+//
+// The terminal stays in the application's modes meanwhile, so besides keys
+// it sends reports, which are dropped, bracketed pastes, of which only the
+// first characters are typed, and answers to what the application asked
+// just before the wake, which are kept for it.
 namespace zcg::terminal {
 
 using Clock = std::chrono::steady_clock;
 
 // How long an ESC waits for the rest of a sequence (Alt+key, an arrow...).
 inline constexpr std::chrono::milliseconds kEscapeDelay{10};
+// A paste or a control string comes as fast as the terminal can write it;
+// one that stays quiet this long lost its end, and the keys that follow are
+// not to be swallowed by it.
+inline constexpr std::chrono::milliseconds kRunGiveUp{1000};
+// A paste types this many of its first characters, those before its first
+// control character (its first line end, most often): the one entry line
+// that takes text holds far fewer, and typing a whole paste key by key
+// into the program would cost it seconds.
+inline constexpr std::size_t kPasteKeysTyped = 64;
+// A control string longer than this is no answer the program passes on.
+inline constexpr std::size_t kLongestReply = std::size_t{1} << 20;
 
 class KeyInput {
  public:
   explicit KeyInput(DecoderSettings settings) : settings_(settings) {}
 
   void Add(std::string_view bytes, Clock::time_point now);
-  // The escape delay has passed: what waits is decoded as far as it goes.
+  // The deadline passed: what waits is decoded as far as it goes, and a
+  // paste or control string still open is given up.
   void Expire();
   // When Expire is due; nothing while no bytes wait.
   std::optional<Clock::time_point> Deadline() const { return deadline_; }
 
   std::optional<Keystroke> Pop();
   bool Waiting() const { return !keys_.empty(); }
-  // Forgets bytes and keystrokes not yet taken.
+  // Forgets bytes and keystrokes not yet taken, and a paste or control
+  // string under way; replies already whole stay for TakeReplies.
   void Clear();
 
+  // The answers to the application's queries that came, whole and in order;
+  // they are the application's, to be sent on to it.
+  std::string TakeReplies();
+  // The application asked for the cursor position `count` times without an
+  // answer yet: so many CSI row ; column R are answers, not F3.
+  void ExpectPositionReports(int count) { positionReports_ = count; }
+  // The modes the application left on the terminal, which frame its mouse
+  // reports.
+  void FollowModes(const KeyModes& modes) { settings_.mouseUtf8 = modes.mouseEncoding == 1005; }
+
  private:
+  enum class Run { kNone, kPaste, kString };
+
   void Decode(bool inputIdle);
+  // Each takes from the front of `bytes`; nothing while it must wait. A
+  // run that just ended may take nothing.
+  std::optional<std::size_t> ReadKey(std::string_view bytes, bool inputIdle);
+  std::optional<std::size_t> ReadPaste(std::string_view bytes);
+  std::optional<std::size_t> TypePasted(std::string_view bytes);
+  std::optional<std::size_t> ReadString(std::string_view bytes);
+  void EndRun();
 
   DecoderSettings settings_;
   std::string pending_;
   std::deque<Keystroke> keys_;
   std::optional<Clock::time_point> deadline_;
+
+  Run run_ = Run::kNone;
+  std::size_t pasteTyped_ = 0;
+  bool pasteTyping_ = false;
+  std::string reply_;  // the control string under way
+  bool replyTooLong_ = false;
+  std::string replies_;
+  int positionReports_ = 0;
 };
 
 }  // namespace zcg::terminal

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace zcg::terminal {
 namespace {
 
@@ -16,6 +21,29 @@ std::vector<Keystroke> Drain(KeyInput& input) {
   while (auto key = input.Pop()) keys.push_back(*key);
   return keys;
 }
+
+// The keys waiting, as their characters where printable and as
+// <character:scan> otherwise.
+std::string Keys(KeyInput& input) {
+  std::string text;
+  for (const Keystroke& key : Drain(input)) {
+    if (key.character >= 0x20 && key.character < 0x7F) {
+      text += static_cast<char>(key.character);
+    } else {
+      char code[16];
+      std::snprintf(code, sizeof code, "<%02X:%02X>", key.character, key.scan);
+      text += code;
+    }
+  }
+  return text;
+}
+
+// Reads as a terminal's input may come, `size` bytes at a time.
+void AddInPieces(KeyInput& input, std::string_view bytes, std::size_t size) {
+  for (std::size_t at = 0; at < bytes.size(); at += size) input.Add(bytes.substr(at, size), kStart);
+}
+
+constexpr std::size_t kPieceSizes[] = {1, 2, 3, 5, 4096};
 
 TEST(KeyInput, AnEscapeWaitsForTheDelayBeforeItIsTheEscapeKey) {
   KeyInput input{DecoderSettings{}};
@@ -52,6 +80,192 @@ TEST(KeyInput, OneReadMayHoldManyKeysAndDropsWhatIsNone) {
   input.Add("x", kStart);
   input.Clear();
   EXPECT_FALSE(input.Waiting());
+}
+
+TEST(KeyInput, TypesOnlyThePastesFirstCharacters) {
+  const std::string digits(100, '7');
+  struct Row {
+    const char* label;
+    std::string input;
+    std::string keys;
+  };
+  const Row rows[] = {
+      {"a short paste", "\x1b[200~42\x1b[201~x", "42x"},
+      {"its first line", "\x1b[200~12 + 34\r\nrm -rf ~\r\n\x1b[201~x", "12 + 34x"},
+      {"64 characters at most", "\x1b[200~" + digits + "\x1b[201~x", digits.substr(0, 64) + "x"},
+      {"a tab ends them", "\x1b[200~ab\tcd\x1b[201~x", "abx"},
+      {"so does an escape", "\x1b[200~ab\x1b[Acd\x1b[201~x", "abx"},
+      {"not the end marker", "\x1b[200~a\x1b[202~b\x1b[201~x", "ax"},
+      {"UTF-8, in code page 437 or not", "\x1b[200~\xc3\xa4\xe2\x82\xac\xc3\xa9\x1b[201~x",
+       "<84:00><82:00>x"},
+      {"an empty paste", "\x1b[200~\x1b[201~x", "x"},
+      {"two pastes", "\x1b[200~a\rb\x1b[201~\x1b[200~c\x1b[201~", "ac"},
+      {"keys around", "q\x1b[200~a\x1b[201~\x1b[A", "qa<E0:48>"},
+      {"an end without its start", "a\x1b[201~b", "ab"},
+      {"unbracketed, all typed", "12 + 34\r\nrm\r", "12 + 34<0D:1C><0A:24>rm<0D:1C>"},
+  };
+  for (const Row& row : rows) {
+    for (const std::size_t size : kPieceSizes) {
+      SCOPED_TRACE(std::string(row.label) + ", by " + std::to_string(size));
+      KeyInput input{DecoderSettings{}};
+      AddInPieces(input, row.input, size);
+      EXPECT_EQ(Keys(input), row.keys);
+      EXPECT_EQ(input.Deadline(), std::nullopt) << "nothing waits";
+    }
+  }
+}
+
+// Ten megabytes of paste, with escapes, line ends and UTF-8 in it, in reads
+// of 64 KiB; the end marker is split between the last two.
+TEST(KeyInput, SkipsALargePasteByItsEndMarker) {
+  std::string paste = "\x1b[200~";
+  while (paste.size() < (10u << 20)) paste += "line of text \x1b[A \xc3\xa4\r\n";
+  paste += "\x1b[201~";
+  KeyInput input{DecoderSettings{}};
+  const std::string_view bytes = paste;
+  const std::string_view head = bytes.substr(0, bytes.size() - 3);
+  for (std::size_t at = 0; at < head.size(); at += 1u << 16)
+    input.Add(head.substr(at, 1u << 16), kStart);
+  EXPECT_EQ(input.Deadline(), kStart + kRunGiveUp);
+  input.Add(std::string(bytes.substr(head.size())) + "q", kStart);
+  EXPECT_EQ(Keys(input), "line of text q");
+  EXPECT_EQ(input.Deadline(), std::nullopt);
+}
+
+TEST(KeyInput, KeepsAnswersForTheApplicationInOrder) {
+  const std::string_view answers[] = {
+      "\x1b[?64;1;2;6;22c",      "\x1b]11;rgb:1e1e/1e1e/1e1e\x07",
+      "\x1bP1$r0;1m\x1b\\",      "\x1b[12;40R",
+      "\x1b_Gi=31;OK\x1b\\",     "\x1b[?2004;2$y",
+      "\x1bP>|xterm(390)\x1b\\", "\x1b[?1u",
+  };
+  std::string input;
+  std::string kept;
+  for (const std::string_view answer : answers) {
+    input += "a";
+    input += answer;
+    kept += answer;
+  }
+  for (const std::size_t size : kPieceSizes) {
+    SCOPED_TRACE(size);
+    KeyInput keys{DecoderSettings{}};
+    AddInPieces(keys, input, size);
+    EXPECT_EQ(Keys(keys), "aaaaaaaa");
+    EXPECT_EQ(keys.TakeReplies(), kept);
+    EXPECT_EQ(keys.TakeReplies(), "");
+  }
+}
+
+// ESC P, ESC ] and ESC _ begin the control strings answers come in, so
+// alone they wait for the escape delay before they are Alt keys.
+TEST(KeyInput, AnAltKeyThatMayBeginAnAnswerWaitsForTheDelay) {
+  struct Row {
+    std::string_view key;
+    std::string_view keys;
+  };
+  const Row rows[] = {{"\x1bP", "<00:19>"}, {"\x1b]", "<00:1B>"}, {"\x1b_", "<00:82>"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.key));
+    KeyInput input{DecoderSettings{}};
+    input.Add(row.key, kStart);
+    EXPECT_FALSE(input.Waiting());
+    EXPECT_EQ(input.Deadline(), kStart + kEscapeDelay);
+    input.Expire();
+    EXPECT_EQ(Keys(input), row.keys);
+  }
+}
+
+TEST(KeyInput, TellsAPositionReportFromF3ByTheReportsAwaited) {
+  struct Row {
+    int awaited;
+    std::string_view input;
+    std::string_view keys;
+    std::string_view replies;
+  };
+  const Row rows[] = {
+      {0, "\x1b[1;2R", "<00:56>", ""},  // Shift+F3
+      {1, "\x1b[1;2R\x1b[1;2R", "<00:56>", "\x1b[1;2R"},
+      {2, "\x1b[1;2R\x1b[12;1R\x1b[1;2R", "<00:56>", "\x1b[1;2R\x1b[12;1R"},
+      {1, "\x1b[?1;2c\x1b[1;5R", "", "\x1b[?1;2c\x1b[1;5R"},  // another answer counts not
+      {0, "\x1b[30;1R", "", "\x1b[30;1R"},                    // a position no key sends
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.input));
+    KeyInput input{DecoderSettings{}};
+    input.ExpectPositionReports(row.awaited);
+    input.Add(row.input, kStart);
+    EXPECT_EQ(Keys(input), row.keys);
+    EXPECT_EQ(input.TakeReplies(), row.replies);
+  }
+}
+
+TEST(KeyInput, DropsAControlStringCutShortOrTooLong) {
+  struct Row {
+    const char* label;
+    std::string input;
+    std::string keys;
+    std::string replies;
+  };
+  const Row rows[] = {
+      {"cancelled", "\x1b]11;rgb\x18x", "x", ""},
+      {"cut short by a key", "\x1b]11;rgb\x1b[Ax", "<E0:48>x", ""},
+      {"too long", "\x1b]52;c;" + std::string(kLongestReply, 'A') + "\x07x", "x", ""},
+      {"long, but not too long", "\x1b]52;c;" + std::string(1000, 'A') + "\x07x", "x",
+       "\x1b]52;c;" + std::string(1000, 'A') + "\x07"},
+  };
+  for (const Row& row : rows) {
+    for (const std::size_t size : {std::size_t{3}, std::size_t{4096}}) {
+      SCOPED_TRACE(std::string(row.label) + ", by " + std::to_string(size));
+      KeyInput input{DecoderSettings{}};
+      AddInPieces(input, row.input, size);
+      EXPECT_EQ(Keys(input), row.keys);
+      EXPECT_EQ(input.TakeReplies(), row.replies);
+    }
+  }
+}
+
+// A paste or control string whose end never comes swallows keys only until
+// the input has been quiet a while, or until the input changes hands.
+TEST(KeyInput, GivesUpARunThatLostItsEnd) {
+  for (const std::string_view start : {"\x1b[200~ab", "\x1b]11;rgb:"}) {
+    SCOPED_TRACE(testing::PrintToString(start));
+    KeyInput input{DecoderSettings{}};
+    input.Add(start, kStart);
+    input.Add("cd", kStart + std::chrono::milliseconds(400));
+    EXPECT_EQ(input.Deadline(), kStart + std::chrono::milliseconds(400) + kRunGiveUp);
+    input.Expire();
+    input.Add("x", kStart + std::chrono::seconds(2));
+    EXPECT_EQ(Keys(input), start.starts_with("\x1b[200~") ? "abcdx" : "x");
+    EXPECT_EQ(input.TakeReplies(), "");
+
+    input.Add(start, kStart);
+    input.Clear();
+    input.Add("y", kStart);
+    EXPECT_EQ(Keys(input), "y");
+  }
+}
+
+TEST(KeyInput, DropsReportsSplitAcrossReads) {
+  const std::string_view reports[] = {
+      "\x1b[M !!",    "\x1b[M\xff\xff\xff", "\x1b[<35;120;40M",
+      "\x1b[<0;5;3m", "\x1b[32;10;5M",      "\x1b[I",
+      "\x1b[O",
+  };
+  for (const std::string_view report : reports) {
+    SCOPED_TRACE(testing::PrintToString(report));
+    KeyInput input{DecoderSettings{}};
+    for (std::size_t at = 0; at + 1 < report.size(); ++at) {
+      input.Add(report.substr(at, 1), kStart);
+      EXPECT_EQ(input.Deadline(), kStart + kEscapeDelay) << "within the escape delay";
+    }
+    input.Add(std::string(report.substr(report.size() - 1)) + "x", kStart);
+    EXPECT_EQ(Keys(input), "x");
+    EXPECT_EQ(input.Deadline(), std::nullopt);
+  }
+  KeyInput input{DecoderSettings{}};
+  input.FollowModes(KeyModes{.mouseTracking = 1000, .mouseEncoding = 1005});
+  input.Add("\x1b[M \xc3\x80!x", kStart);
+  EXPECT_EQ(Keys(input), "x");
 }
 
 }  // namespace
