@@ -197,8 +197,9 @@ void ShadowFaultThenPopUp(const ShadowFault& row) {
   const std::optional<ProcessStamp> shadow = zcg.Shadow();
   ASSERT_TRUE(shell && shadow);
   ASSERT_EQ(kill(shadow->pid, row.signal), 0);
-  // A stopped shadow is found out once output waits for it.
-  RunCommand(zcg, "echo nudge");
+  // A stopped shadow is found out once output waits for it: more than its
+  // pipe holds.
+  RunCommand(zcg, "seq 30000");
   ASSERT_TRUE(zcg.WaitUntil([&] {
     const std::optional<ProcessStamp> now = zcg.Shadow();
     return now && now->pid != shadow->pid && Gone(*shadow);

@@ -221,11 +221,10 @@ void TerminalMachine::StartScreen() {
   start += "\x1b[H";
   if (shadow_) shadow_->Feed(start);
   terminal_.Write(start);
-  cursor_ = wakeCursor_ = {1, 1};
+  wakeCursor_ = {1, 1};
 }
 
 void TerminalMachine::Wake() {
-  keys_.Clear();
   if (!shadow_) return;
   if (!shadow_->Picture().state.betweenSequences) {
     // What the application left unfinished when the output paused is ended,
@@ -234,6 +233,7 @@ void TerminalMachine::Wake() {
     terminal_.Write("\x18");
   }
   atWake_ = shadow_->Picture();
+  keys_.FollowModes(atWake_.modes);
   PlaceWindow();
   CopyWindow(atWake_.grid, top_, left_, window_);
   program_.TakeFrom(window_);

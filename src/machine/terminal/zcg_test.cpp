@@ -586,8 +586,8 @@ TEST(Zcg, OpensInAWindowNearTheMiddleThatHoldsTheCursor) {
   // The window's top left is the terminal's (5, 2): the cursor on the last
   // row pulls it down from the middle (2, 10), and its column to the left.
   TerminalModel& terminal = zcg.Terminal();
-  EXPECT_EQ(terminal.Cell(15, 36).chars[0], U'│') << terminal.ScreenText();
-  EXPECT_EQ(terminal.Cell(15, 39).chars[0], U'M');
+  EXPECT_EQ(terminal.Cell(15, 32).chars[0], U'│') << terminal.ScreenText();
+  EXPECT_EQ(terminal.Cell(15, 35).chars[0], U'M');
   const std::vector<DisplayCell> during = AllCells(terminal);
   for (int row = 0; row < terminal.Rows(); ++row)
     for (int column = 0; column < terminal.Columns(); ++column) {

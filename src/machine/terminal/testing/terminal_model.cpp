@@ -27,7 +27,7 @@ struct TerminalModel::Callbacks {
 };
 
 TerminalModel::TerminalModel(int rows, int columns)
-    : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
+    : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns), scanner_(rows, columns) {
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &Callbacks::OnOutput, this);
   screen_ = vterm_obtain_screen(vt_);
@@ -48,10 +48,14 @@ TerminalModel::TerminalModel(int rows, int columns)
 TerminalModel::~TerminalModel() { vterm_free(vt_); }
 
 // What a terminal is sent comes in reads that may end inside a character;
-// libvterm gets pieces that never do (see IncompleteUtf8Tail).
+// libvterm gets pieces that never do (see IncompleteUtf8Tail). A user's
+// terminal survives whatever the shell writes, and libvterm 0.1.4 does not:
+// the bytes go through the shadow's mends first, which also keep faint,
+// conceal and overline for it.
 void TerminalModel::Feed(std::string_view bytes) {
   std::string joined = std::exchange(incomplete_, {});
-  joined += bytes;
+  std::vector<ScanMark> marks;
+  scanner_.Scan(bytes, joined, marks);
   bytes = joined;
   while (!bytes.empty()) {
     std::string_view piece = bytes.substr(0, 4096);
@@ -70,6 +74,7 @@ void TerminalModel::Resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
   vterm_set_size(vt_, rows, columns);
+  scanner_.Resize(rows, columns);
 }
 
 DisplayCell TerminalModel::Cell(int row, int column) const {

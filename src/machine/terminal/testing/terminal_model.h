@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "machine/terminal/cells/display_cell.h"
+#include "machine/terminal/shadow/output_scanner.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -73,6 +74,7 @@ class TerminalModel {
   std::set<std::pair<int, int>> damage_;
   std::string output_;
   std::string incomplete_;  // the start of a character still to come
+  OutputScanner scanner_;
 };
 
 }  // namespace zcg::terminal

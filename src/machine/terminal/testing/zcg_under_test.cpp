@@ -189,16 +189,27 @@ void ZcgUnderTest::Press(const std::function<void(TerminalModel&)>& action) {
 void ZcgUnderTest::Pump(milliseconds wait) {
   pollfd fds[] = {{master_, POLLIN, 0}, {reports_, POLLIN, 0}};
   poll(fds, 2, static_cast<int>(wait.count()));
+  // The shell's output passes through whole, so a flood never pauses: a
+  // bounded amount at a time lets the waits look at the screen meanwhile.
   char buffer[65536];
-  for (;;) {
+  for (std::size_t taken = 0; taken < kMostPerPump;) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
-    output_.append(buffer, static_cast<std::size_t>(n));
+    taken += static_cast<std::size_t>(n);
+    KeepOutput({buffer, static_cast<std::size_t>(n)});
     model_.Feed({buffer, static_cast<std::size_t>(n)});
     lastOutputAt_ = std::chrono::steady_clock::now();
   }
   answers_ += model_.TakeOutput();
   ReadReports();
+}
+
+// The start (where zcg takes the terminal) and the latest output are what
+// tests look for; a flood's middle goes.
+void ZcgUnderTest::KeepOutput(std::string_view bytes) {
+  output_.append(bytes);
+  if (output_.size() <= kMostOutputKept) return;
+  output_.erase(kOutputStartKept, output_.size() - kMostOutputKept / 2);
 }
 
 void ZcgUnderTest::ReadReports() {
@@ -234,14 +245,10 @@ bool ZcgUnderTest::WaitForText(std::string_view text, milliseconds limit) {
 
 void ZcgUnderTest::WaitForQuiet(milliseconds quiet) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  std::size_t seen = output_.size();
-  auto lastChange = std::chrono::steady_clock::now();
+  const auto start = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() < deadline) {
     Pump(milliseconds(20));
-    if (output_.size() != seen) {
-      seen = output_.size();
-      lastChange = std::chrono::steady_clock::now();
-    } else if (std::chrono::steady_clock::now() - lastChange >= quiet) {
+    if (std::chrono::steady_clock::now() - std::max(start, lastOutputAt_) >= quiet) {
       return;
     }
   }

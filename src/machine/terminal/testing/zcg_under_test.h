@@ -90,7 +90,8 @@ class ZcgUnderTest {
   void Resize(int rows, int columns);
   termios Settings() const;
   const termios& SettingsAtStart() const { return startSettings_; }
-  // Everything zcg wrote to its terminal.
+  // What zcg wrote to its terminal: all of it, but for the middle of a
+  // flood of many megabytes.
   const std::string& Output() const { return output_; }
   // What the terminal sent back unasked: answers to queries.
   const std::string& Answers() const { return answers_; }
@@ -99,7 +100,12 @@ class ZcgUnderTest {
 
  private:
   void Pump(std::chrono::milliseconds wait);
+  void KeepOutput(std::string_view bytes);
   void ReadReports();
+
+  static constexpr std::size_t kMostPerPump = 1 << 20;
+  static constexpr std::size_t kMostOutputKept = 64 << 20;
+  static constexpr std::size_t kOutputStartKept = 1 << 20;
 
   std::string directory_;
   TerminalModel model_;

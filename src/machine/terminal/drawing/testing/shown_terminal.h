@@ -5,26 +5,18 @@
 
 #include "machine/terminal/cells/cell_grid.h"
 #include "machine/terminal/cells/screen_state.h"
-#include "machine/terminal/shadow/output_scanner.h"
 #include "machine/terminal/shadow/vterm_cells.h"
 #include "machine/terminal/testing/terminal_model.h"
 
 // For the drawing tests: a user's terminal at any size that shows all a
-// cell's style. The model is libvterm 0.1.4, which drops faint, conceal and
-// overline; the scanner that keeps them for the application's screen keeps
-// them for it too.
+// cell's style, with its rows mended as the shadow mends them.
 namespace zcg::terminal {
 
 class ShownTerminal {
  public:
-  ShownTerminal(int rows, int columns) : model_(rows, columns), scanner_(rows, columns) {}
+  ShownTerminal(int rows, int columns) : model_(rows, columns) {}
 
-  void Feed(std::string_view bytes) {
-    std::string kept;
-    std::vector<ScanMark> marks;
-    scanner_.Scan(bytes, kept, marks);
-    model_.Feed(kept);
-  }
+  void Feed(std::string_view bytes) { model_.Feed(bytes); }
 
   // Every cell, each row mended as the shadow mends it: libvterm keeps
   // whatever colours were last in a right half, and the stale half of a
@@ -45,7 +37,6 @@ class ShownTerminal {
 
  private:
   TerminalModel model_;
-  OutputScanner scanner_;
 };
 
 // The state a terminal of that size starts in, the cursor at the top left.
