@@ -59,6 +59,49 @@ bool MenuIsUp(ZcgUnderTest& zcg) {
          zcg.Terminal().RowText(25).find("Zentrix.") != std::string::npos;
 }
 
+// The whole menu anywhere on a larger terminal.
+bool MenuStands(ZcgUnderTest& zcg) {
+  TerminalModel& terminal = zcg.Terminal();
+  bool box = false;
+  for (int row = 1; row <= terminal.Rows(); ++row) {
+    const std::string text = terminal.RowText(row);
+    box = box || text.find("└─────────────┘") != std::string::npos;
+    if (box && text.find("Zentrix.") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A wake over a full 200 x 60 screen: the shadow's picture is 12000 cells.
+double LargeWakeMilliseconds() {
+  zcg::terminal::RunOptions options;
+  options.rows = 60;
+  options.columns = 200;
+  ZcgUnderTest zcg(options);
+  zcg.WaitUntil([&] { return zcg.Terminal().RowText(5) == "$"; });
+  zcg.Type("clear; for i in $(seq 59); do seq -s ' ' 70 | cut -c1-199; done\r");
+  zcg.WaitUntil([&] { return zcg.Terminal().RowText(60) == "$"; });
+  zcg.WaitForQuiet();
+  const Clock::time_point pressed = Clock::now();
+  zcg.Type("\x1bp");
+  zcg.WaitUntil([&] { return MenuStands(zcg); });
+  zcg.WaitForQuiet();
+  const auto took = std::chrono::duration<double, std::milli>(zcg.LastOutputAt() - pressed);
+  zcg.Type("\x1b[A\r");
+  zcg.WaitForQuiet();
+  zcg.Type("exit\r");
+  zcg.WaitForExit();
+  return took.count();
+}
+
+// A 10 MB bracketed paste while the menu is up: the relay's CPU time.
+double PasteWhileAwakeMilliseconds(ZcgUnderTest& zcg) {
+  const std::string text(10'000'000, 'x');
+  const Usage before = UsageOf(zcg.Pid());
+  zcg.Type("\x1b[200~" + text + "\x1b[201~");
+  zcg.WaitForQuiet();
+  return UsageOf(zcg.Pid()).cpuMilliseconds - before.cpuMilliseconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +127,7 @@ int main(int argc, char** argv) {
   const std::size_t moveBytes = zcg.Output().size() - mark;
 
   const Usage awake = IdleFor(zcg, idle);
+  const double pasteCpu = PasteWhileAwakeMilliseconds(zcg);
   zcg.Press([](TerminalModel& t) { t.PressKey(VTERM_KEY_DOWN); });
   zcg.Press([](TerminalModel& t) { t.PressKey(VTERM_KEY_DOWN); });
   zcg.Type("\r");
@@ -129,5 +173,8 @@ int main(int argc, char** argv) {
               asleep.wakeUps);
   zcg.Type("exit\r");
   zcg.WaitForExit();
+  std::printf("| 10 MB bracketed paste while the menu is up: CPU time | %.0f ms |\n", pasteCpu);
+  std::printf("| hot key to the menu's last byte, 200 x 60 full screen | %.2f ms |\n",
+              LargeWakeMilliseconds());
   return 0;
 }
