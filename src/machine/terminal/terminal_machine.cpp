@@ -21,6 +21,11 @@ namespace {
 // The PC's timer, for hooks that ask for it.
 constexpr std::chrono::microseconds kTimerTick{54925};
 constexpr std::size_t kTerminalReadBytes = 4096;
+// How long an application's unfinished sequence may hold the pop-up back,
+// and how much of its output is passed on at a time meanwhile: sequences
+// end within a few bytes, and each step asks the shadow where it stands.
+constexpr std::chrono::seconds kOpenSequencePatience{1};
+constexpr std::size_t kBoundaryStep = 16;
 // How long a shell has to redraw its line after the size changed.
 constexpr std::chrono::milliseconds kRedrawWait{250};
 
@@ -226,12 +231,7 @@ void TerminalMachine::StartScreen() {
 
 void TerminalMachine::Wake() {
   if (!shadow_) return;
-  if (!shadow_->Picture().state.betweenSequences) {
-    // What the application left unfinished when the output paused is ended,
-    // on both, so that none of the program's bytes is read as part of it.
-    shadow_->Feed("\x18");
-    terminal_.Write("\x18");
-  }
+  ReachABoundary();
   atWake_ = shadow_->Picture();
   keys_.FollowModes(atWake_.modes);
   PlaceWindow();
@@ -244,6 +244,36 @@ void TerminalMachine::Wake() {
   KeepGiveBackReady();
   terminal_.Write(EnterDrawing(state));
   drawn_ = true;
+}
+
+// The program's bytes may go to the terminal only where the application's
+// output stands between sequences and characters, or they would be read as
+// part of what it left unfinished. Until then the application's output is
+// passed on a little at a time; a sequence or string still open after
+// about a second is ended with CAN, on the terminal and the shadow alike.
+void TerminalMachine::ReachABoundary() {
+  const Clock::time_point until = Clock::now() + kOpenSequencePatience;
+  while (!shadow_->Picture().state.betweenSequences) {
+    if (ForwardSome(until)) continue;
+    shadow_->Feed("\x18");
+    terminal_.Write("\x18");
+    return;
+  }
+}
+
+// False when the shell wrote nothing more before `until`.
+bool TerminalMachine::ForwardSome(Clock::time_point until) {
+  if (!shell_) return false;
+  pollfd ready{shell_->Fd(), POLLIN, 0};
+  int polled = 0;
+  while ((polled = poll(&ready, 1, MillisecondsUntil(until))) < 0 && errno == EINTR) {
+  }
+  if (polled <= 0) return false;
+  char bytes[kBoundaryStep];
+  const ssize_t n = read(shell_->Fd(), bytes, sizeof bytes);
+  if (n <= 0) return false;
+  PassThrough(terminal_, shadow_.get()).Feed({bytes, static_cast<std::size_t>(n)});
+  return true;
 }
 
 void TerminalMachine::PlaceWindow() {

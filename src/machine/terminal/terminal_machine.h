@@ -107,6 +107,8 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
 
   void StartScreen();
   void Wake();
+  void ReachABoundary();
+  bool ForwardSome(Clock::time_point until);
   void PlaceWindow();
   void KeepGiveBackReady();
   void HandBack();

@@ -234,6 +234,39 @@ TEST(Zcg, OutputWrittenWhileTheMenuIsUpAppearsAfterQuitAndNotBefore) {
   EXPECT_TRUE(zcg.WaitForText("LATE"));
 }
 
+// The pop-up's bytes go out only where the application's output stands
+// between sequences: a sequence cut short by a pause is finished first, and
+// a string left open for about a second is ended with CAN.
+TEST(Zcg, ThePopUpWaitsForTheApplicationsSequenceToEnd) {
+  struct Row {
+    const char* label;
+    const char* command;
+    bool cancelled;  // a CAN went out
+  };
+  const Row rows[] = {
+      {"a colour cut short", "printf 'A\\033[3'; sleep 0.5; printf '1mRED\\033[m\\n'", false},
+      {"a title left open", "printf 'A\\033]2;title'; sleep 3; printf '\\aRED\\n'", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ZcgUnderTest zcg;
+    WaitForPrompt(zcg);
+    RunCommand(zcg, row.command);
+    ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().RowText(6) == "A"; }));
+    zcg.Type(kAltP);
+    ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }))
+        << zcg.Terminal().ScreenText();
+    EXPECT_EQ(zcg.Output().find('\x18') != std::string::npos, row.cancelled);
+    zcg.WaitForQuiet(milliseconds(100));
+    ChooseQuit(zcg);
+    ASSERT_TRUE(zcg.WaitForText("RED")) << zcg.Terminal().ScreenText();
+    if (!row.cancelled) {
+      EXPECT_EQ(zcg.Terminal().Cell(5, 1).chars[0], U'R');
+      EXPECT_EQ(zcg.Terminal().Cell(5, 1).style.foreground, Colour::Indexed(1));
+    }
+  }
+}
+
 TEST(Zcg, KeysTypedWhileTheMenuIsUpNeverReachTheApplication) {
   ZcgUnderTest zcg;
   WaitForPrompt(zcg);
