@@ -1,13 +1,21 @@
-// Arbitrary application output, split into arbitrary reads, through the
-// hosted screen into the cell memory and back out to a terminal, as the
-// product does it: asleep, each chunk is painted to the terminal; now and
-// then the program wakes, draws and scrolls in the cell memory, paints that,
-// and hands its cells back to the hosted screen. A second emulator reads
-// what the renderer wrote; it must show exactly the frame that was wanted.
-// It is libvterm 0.1.4, which drops faint, conceal and overline; the scanner
-// that keeps them for the hosted screen keeps them for it too.
+// Arbitrary application output, split into arbitrary reads, passed to the
+// user's terminal and to the shadow, as the product does it. Now and then
+// the program wakes on a terminal of some size: it takes the shadow's cells
+// and state, draws over a few cells of its 80 x 25 window, and at Quit
+// gives back the cells and the state. The window must have shown the frame
+// drawn, and then the terminal exactly what a second terminal that never
+// saw the pop-up shows, cells and cursor; the two must also take the same
+// next bytes alike (a new line in the application's pen, character set and
+// insert mode, then text longer than a row, which wraps or not as autowrap
+// says). What the terminal does with a wrap pending at the wake is left to
+// hosted_screen_state_test: libvterm, which both terminals are, keeps some
+// that a terminal ends, and the shadow takes those as ended. Nor does the
+// program wake over a row of double width or height, whose cells neither
+// the picture nor the drawing know to be wide.
 //
 // The input makes the output and its reads as FuzzedOutput says.
+#include <vterm.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,11 +24,11 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/terminal/cells/cell_grid.h"
+#include "machine/terminal/drawing/drawing_state.h"
 #include "machine/terminal/drawing/program_screen.h"
 #include "machine/terminal/drawing/renderer.h"
 #include "machine/terminal/shadow/hosted_screen.h"
-#include "machine/terminal/shadow/output_scanner.h"
-#include "machine/terminal/testing/terminal_model.h"
 #include "seeded_random.h"
 
 namespace {
@@ -31,102 +39,173 @@ using namespace zcg::terminal;
 using zcg::kColumns;
 using zcg::kRows;
 
-// A right half shows its left half's colours, whatever a terminal keeps there.
+constexpr int kMostWakes = 3;
+
+// A right half shows its left half's colours, whatever a terminal keeps
+// there; a space shows as a blank in the same style does.
 bool Same(const DisplayCell& shown, const DisplayCell& wanted) {
-  return shown.width == 0 ? wanted.width == 0 : shown == wanted;
+  if (shown.width == 0) return wanted.width == 0;
+  const auto blanked = [](DisplayCell cell) {
+    if (cell.chars == decltype(cell.chars){U' '}) cell.chars = {};
+    return cell;
+  };
+  return blanked(shown) == blanked(wanted);
+}
+
+[[noreturn]] void Differ(const char* what, std::size_t chunk, int row, int column,
+                         const DisplayCell& shown, const DisplayCell& wanted) {
+  std::fprintf(stderr,
+               "%s after chunk %zu: row %d column %d shows U+%04X width %d, not U+%04X "
+               "width %d\n",
+               what, chunk, row, column, static_cast<unsigned>(shown.chars[0]), shown.width,
+               static_cast<unsigned>(wanted.chars[0]), wanted.width);
+  std::abort();
+}
+
+[[noreturn]] void Differ(const char* what, std::size_t chunk) {
+  std::fprintf(stderr, "%s after chunk %zu\n", what, chunk);
+  std::abort();
+}
+
+// The user's terminal is libvterm 0.1.4, fed as the shadow's is when it
+// parses every byte: in the same writes (that version reads a few things
+// differently where a write ends), mended where it would crash, with faint,
+// conceal and overline kept, which it drops.
+using UserTerminal = HostedScreen;
+
+CellGrid Grid(const UserTerminal& terminal) {
+  CellGrid grid;
+  terminal.ReadCells(grid);
+  return grid;
+}
+
+bool AnyRowDoubled(const UserTerminal& terminal) {
+  VTermState* state = vterm_obtain_state(terminal.Emulator());
+  for (int row = 0; row < terminal.Rows(); ++row) {
+    const VTermLineInfo* line = vterm_state_get_lineinfo(state, row);
+    if (line->doublewidth || line->doubleheight) return true;
+  }
+  return false;
+}
+
+void ExpectAlike(const UserTerminal& shown, const UserTerminal& untouched, const char* when,
+                 std::size_t chunk) {
+  const CellGrid a = Grid(shown), b = Grid(untouched);
+  for (int row = 0; row < a.rows; ++row)
+    for (int column = 0; column < a.columns; ++column)
+      if (!Same(a.At(row, column), b.At(row, column)))
+        Differ(when, chunk, row, column, a.At(row, column), b.At(row, column));
+  // The style put back may be the terminal's default named as such.
+  const HostedCursor x = shown.Cursor(), y = untouched.Cursor();
+  if (x.row != y.row || x.column != y.column || x.visible != y.visible) Differ(when, chunk);
+}
+
+// As near the middle as the window can stand while it holds the cursor.
+int WindowStart(int size, int window, int cursor) {
+  const int middle = std::max(0, (size - window) / 2);
+  const int lowest = std::max(0, cursor - window + 1);
+  const int highest = std::max(0, std::min(cursor, size - window));
+  return std::clamp(middle, lowest, std::max(lowest, highest));
 }
 
 class Pipeline {
  public:
-  explicit Pipeline(Random& random) : random_(random), terminal_(kRows, kColumns) {
-    renderer_.Reset(kRows, kColumns);
-  }
+  explicit Pipeline(Random& random)
+      : random_(random),
+        rows_(20 + static_cast<int>(random.Below(21))),
+        columns_(70 + static_cast<int>(random.Below(51))),
+        hosted_(rows_, columns_) {}
 
   void Feed(std::string_view read) {
+    reads_.emplace_back(read);
     hosted_.Feed(read);
-    hosted_.TakeReplies();
-    hosted_.TakeBell();
   }
 
-  void PaintAsleep(std::size_t chunk) {
-    hosted_.ReadCells(frame_.cells);
-    const HostedCursor cursor = hosted_.Cursor();
-    frame_.cursor = {cursor.row, cursor.column, cursor.visible, cursor.style};
-    Show(chunk, "asleep");
-  }
-
-  // A wake: the program draws a few cells and may scroll, the terminal
-  // shows it, and the cells go back to the hosted screen.
+  // A wake and its Quit, over a terminal that saw every read so far.
   void Wake(std::size_t chunk) {
-    hosted_.ReadCells(frame_.cells);
-    program_.TakeFrom(frame_.cells);
-    for (std::size_t count = random_.Below(8); count > 0; --count) {
-      const std::size_t cell = random_.Below(kCells);
-      program_.Memory()[2 * cell] = static_cast<std::uint8_t>(random_.Next());
-      program_.Memory()[2 * cell + 1] = static_cast<std::uint8_t>(random_.Next());
-      program_.MarkDrawn(cell, 1);
-    }
-    if (random_.Below(4) == 0) program_.ScrollUp(static_cast<std::uint8_t>(random_.Next()));
-    program_.Compose(frame_.cells);
-    frame_.cursor = {static_cast<int>(random_.Below(kRows)),
-                     static_cast<int>(random_.Below(kColumns)), false, std::nullopt};
-    Show(chunk, "awake");
+    if (wakes_++ == kMostWakes) return;
+    if (!hosted_.State().betweenSequences) Feed("\x18");  // as the machine ends it, on both
+    const ScreenState state = hosted_.State();
+    if (!state.betweenSequences) return;  // a single shift still pending: CAN leaves it
+    CellGrid grid;
+    hosted_.ReadCells(grid);
 
-    if (program_.Scrolls() > 0) hosted_.ScrollUp(std::min(program_.Scrolls(), kRows));
-    hosted_.ReadCells(frame_.cells);
-    hosted_.Paint(program_.ChangesAgainst(frame_.cells),
-                  HostedCursor{frame_.cursor.row, frame_.cursor.column, true, std::nullopt});
+    UserTerminal shown(rows_, columns_, false), untouched(rows_, columns_, false);
+    for (const std::string& read : reads_) {
+      shown.Feed(read);
+      untouched.Feed(read);
+    }
+    if (AnyRowDoubled(shown)) return;
+    {
+      const CellGrid real = Grid(shown);
+      for (int row = 0; row < rows_; ++row)
+        for (int column = 0; column < columns_; ++column)
+          if (!Same(real.At(row, column), grid.At(row, column)))
+            Differ("the shadow", chunk, row, column, grid.At(row, column), real.At(row, column));
+      const HostedCursor cursor = shown.Cursor();
+      if (cursor.row != state.cursorRow || cursor.column != state.cursorColumn ||
+          cursor.visible != state.cursorVisible)
+        Differ("the shadow's cursor", chunk);
+    }
+    const int top = WindowStart(rows_, kRows, state.cursorRow);
+    const int left = WindowStart(columns_, kColumns, state.cursorColumn);
+    DisplayCells window;
+    CopyWindow(grid, top, left, window);
+    ProgramScreen program;
+    program.TakeFrom(window);
+    Renderer renderer;
+    renderer.Begin(window, top, left, state);
+    std::string bytes = EnterDrawing(state);
+    for (std::size_t frames = 1 + random_.Below(2); frames > 0; --frames) {
+      Frame frame = Draw(program);
+      bytes += renderer.Render(frame);
+      shown.Feed(bytes);
+      bytes.clear();
+      const CellGrid now = Grid(shown);
+      for (int row = 0; row < kRows && top + row < rows_; ++row)
+        for (int column = 0; column < kColumns && left + column < columns_; ++column) {
+          const DisplayCell& wanted = frame.cells[CellIndex(row, column)];
+          // Half of the application's wide character the window's edge
+          // cuts, not drawn over, still shows as that character.
+          const DisplayCell& app = grid.At(top + row, left + column);
+          const bool cut =
+              (column == 0 && app.width == 0) || (column == kColumns - 1 && app.width == 2);
+          if (cut && wanted == window[CellIndex(row, column)]) continue;
+          if (!Same(now.At(top + row, left + column), wanted))
+            Differ("the window", chunk, row, column, now.At(top + row, left + column), wanted);
+        }
+    }
+    shown.Feed(renderer.GiveBack(grid) + LeaveDrawing(state, grid, renderer.CursorStyleChanged()));
+    ExpectAlike(shown, untouched, "given back", chunk);
+    const std::string next = "\r\nq\r" + std::string(static_cast<std::size_t>(columns_) + 5, 'w');
+    shown.Feed(next);
+    untouched.Feed(next);
+    ExpectAlike(shown, untouched, "the next bytes", chunk);
   }
 
  private:
-  void Show(std::size_t chunk, const char* when) {
-    rendered_.clear();
-    marks_.clear();
-    scanner_.Scan(renderer_.Render(frame_), rendered_, marks_);
-    terminal_.Feed(rendered_);
-    const DisplayCells shown = terminal_.Screen();
-    for (int cell = 0; cell < kCells; ++cell)
-      if (!Same(shown[cell], frame_.cells[cell])) {
-        std::fprintf(stderr,
-                     "%s after chunk %zu: row %d column %d shows U+%04X width %d, not U+%04X "
-                     "width %d\n",
-                     when, chunk, cell / kColumns, cell % kColumns,
-                     static_cast<unsigned>(shown[cell].chars[0]), shown[cell].width,
-                     static_cast<unsigned>(frame_.cells[cell].chars[0]), frame_.cells[cell].width);
-        for (const DisplayCell* c :
-             {&shown[cell], static_cast<const DisplayCell*>(&frame_.cells[cell])})
-          std::fprintf(stderr, " fg %d/%d bg %d/%d b%d i%d k%d r%d s%d u%d f%d c%d o%d\n",
-                       c->style.foreground.kind, c->style.foreground.index,
-                       c->style.background.kind, c->style.background.index, c->style.bold,
-                       c->style.italic, c->style.blink, c->style.reverse, c->style.strike,
-                       c->style.underline, c->style.faint, c->style.conceal, c->style.overline);
-        for (const DisplayCells* row : {&shown, static_cast<const DisplayCells*>(&frame_.cells)}) {
-          std::fprintf(stderr, "%s:", row == &shown ? " shown" : "wanted");
-          for (int at = cell - cell % kColumns; at < cell - cell % kColumns + kColumns; ++at)
-            std::fprintf(stderr, " %X/%d", static_cast<unsigned>((*row)[at].chars[0]),
-                         (*row)[at].width);
-          std::fprintf(stderr, "\n");
-        }
-        std::abort();
-      }
-    const TerminalModel::Cursor cursor = terminal_.CursorNow();
-    if (frame_.cursor.visible &&
-        (cursor.row != frame_.cursor.row || cursor.column != frame_.cursor.column)) {
-      std::fprintf(stderr, "%s after chunk %zu: the cursor is not where it was wanted\n", when,
-                   chunk);
-      std::abort();
+  // The program draws a few cells and may scroll.
+  Frame Draw(ProgramScreen& program) {
+    for (std::size_t count = random_.Below(8); count > 0; --count) {
+      const std::size_t cell = random_.Below(kCells);
+      program.Memory()[2 * cell] = static_cast<std::uint8_t>(random_.Next());
+      program.Memory()[2 * cell + 1] = static_cast<std::uint8_t>(random_.Next());
+      program.MarkDrawn(cell, 1);
     }
+    if (random_.Below(4) == 0) program.ScrollUp(static_cast<std::uint8_t>(random_.Next()));
+    Frame frame;
+    program.Compose(frame.cells);
+    frame.cursor = {static_cast<int>(random_.Below(kRows)),
+                    static_cast<int>(random_.Below(kColumns)), random_.Below(2) == 0, std::nullopt};
+    return frame;
   }
 
   Random& random_;
+  int rows_;
+  int columns_;
   HostedScreen hosted_;
-  ProgramScreen program_;
-  Renderer renderer_;
-  Frame frame_;
-  OutputScanner scanner_;
-  std::string rendered_;
-  std::vector<ScanMark> marks_;
-  TerminalModel terminal_;
+  std::vector<std::string> reads_;
+  int wakes_ = 0;
 };
 
 }  // namespace
@@ -134,12 +213,9 @@ class Pipeline {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zcg::fuzz::FuzzedOutput output(data, size, 16 * 1024);
   Pipeline pipeline(output.Random());
-  for (std::size_t chunk = 0; output.NextChunk([&](std::string_view read) { pipeline.Feed(read); });
-       ++chunk) {
-    if (output.Random().Below(8) == 0)
-      pipeline.Wake(chunk);
-    else
-      pipeline.PaintAsleep(chunk);
-  }
+  std::size_t chunk = 0;
+  for (; output.NextChunk([&](std::string_view read) { pipeline.Feed(read); }); ++chunk)
+    if (output.Random().Below(8) == 0) pipeline.Wake(chunk);
+  pipeline.Wake(chunk);
   return 0;
 }

@@ -1,12 +1,11 @@
 // Arbitrary application output, split into arbitrary reads, fed to two hosted
 // screens: one that lets scrolled-off plain text pass by libvterm unparsed,
 // and one that parses every byte. After every chunk of reads they must agree
-// on every cell, the cursor, the pen, the line attributes, the key modes, the
-// replies and the bell; at the end also on the modes libvterm reports. Now
-// and then the program paints over both, as it does at a wake, and puts
-// the pen back as it was. A third libvterm, behind the scanner alone and
-// never painted over, holds in its pen's font the faint, conceal and
-// overline the scanner follows.
+// on every cell, the cursor, the pen, the line attributes, the key modes and
+// the state they report (pending wrap, modes, margins, character sets); at
+// the end also after the queries of every mode, which neither answers. A
+// third libvterm, behind the scanner alone, holds in its pen's font the
+// faint, conceal and overline the scanner follows.
 //
 // The input makes the output and its reads as FuzzedOutput says.
 #include <vterm.h>
@@ -25,10 +24,6 @@
 
 namespace {
 
-using Random = zcg::fuzz::SeededRandom;
-
-using zcg::terminal::CellChange;
-using zcg::terminal::HostedCursor;
 using zcg::terminal::HostedScreen;
 using zcg::terminal::OutputScanner;
 using zcg::terminal::ScanMark;
@@ -89,13 +84,26 @@ class ScannedVterm {
   ScannedVterm(const ScannedVterm&) = delete;
   ScannedVterm& operator=(const ScannedVterm&) = delete;
 
-  // In pieces libvterm takes; the scanner holds a character cut short.
+  // In pieces libvterm takes; the scanner holds a character cut short. A
+  // soft reset is carried out where the scanner marks one due.
   void Feed(std::string_view read) {
     for (; !read.empty(); read.remove_prefix(std::min<std::size_t>(read.size(), 4096))) {
       out_.clear();
       marks_.clear();
+      const std::uint64_t start = scanner_.Position();
       scanner_.Scan(read.substr(0, 4096), out_, marks_);
-      vterm_input_write(vt_, out_.data(), out_.size());
+      std::size_t written = 0;
+      for (const ScanMark& mark : marks_) {
+        if (mark.kind != ScanMark::kSoftReset) continue;
+        const std::size_t at = static_cast<std::size_t>(mark.at - start);
+        vterm_input_write(vt_, out_.data() + written, at - written);
+        written = at;
+        VTermPos cursor;
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
+        const std::string reset = zcg::terminal::SoftResetSequence(cursor.row, cursor.col);
+        vterm_input_write(vt_, reset.data(), reset.size());
+      }
+      vterm_input_write(vt_, out_.data() + written, out_.size() - written);
     }
   }
   int Font() const { return PenFont(vt_); }
@@ -129,26 +137,7 @@ void Compare(HostedScreen& fast, HostedScreen& full, std::size_t chunk) {
   if (!SamePen(vterm_obtain_state(a), vterm_obtain_state(b))) Differ("the pen", chunk);
   if (PenFont(a) > 7) Differ("the pen's font, which holds nothing else", chunk);
   if (!(fast.Modes() == full.Modes())) Differ("the key modes", chunk);
-  if (fast.TakeReplies() != full.TakeReplies()) Differ("the replies", chunk);
-  if (fast.TakeBell() != full.TakeBell()) Differ("the bell", chunk);
-}
-
-// The program's cells, as a wake leaves them, painted over both screens.
-void Paint(HostedScreen& fast, HostedScreen& full, Random& random) {
-  std::vector<CellChange> changes;
-  const std::size_t count = random.Below(6);
-  for (std::size_t i = 0; i < count; ++i)
-    changes.push_back(
-        {static_cast<int>(random.Below(zcg::kRows)),
-         static_cast<int>(random.Below(zcg::kColumns)),
-         {static_cast<std::uint8_t>(random.Next()), static_cast<std::uint8_t>(random.Next())}});
-  const HostedCursor cursor{static_cast<int>(random.Below(zcg::kRows)),
-                            static_cast<int>(random.Below(zcg::kColumns)), true, std::nullopt};
-  const int scroll = random.Below(4) == 0 ? 1 + static_cast<int>(random.Below(3)) : 0;
-  for (HostedScreen* screen : {&fast, &full}) {
-    if (scroll > 0) screen->ScrollUp(scroll);
-    screen->Paint(changes, cursor);
-  }
+  if (!(fast.State() == full.State())) Differ("the state", chunk);
 }
 
 constexpr std::string_view kModeQueries =
@@ -172,11 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          if (scanned.Font() != scanned.Followed()) Differ("the pen the scanner follows", chunk);
        });
        ++chunk) {
-    if (output.Random().Below(16) == 0) {
-      const int font = PenFont(fast.Emulator());
-      Paint(fast, full, output.Random());
-      if (PenFont(fast.Emulator()) != font) Differ("the pen a paint put back", chunk);
-    }
     Compare(fast, full, chunk);
   }
   fast.Feed(kModeQueries);

@@ -1,66 +1,96 @@
 #include "machine/terminal/shadow_screen.h"
 
-#include "machine/terminal/shadow/picture_codec.h"
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 #include "machine/terminal/shadow/shadow_server.h"
 #include "machine/terminal/wire/message_pipe.h"
 
 namespace zcg::terminal {
+namespace {
 
-ShadowScreen::ShadowScreen() : link_(&ServeHostedScreen) {}
+// The encoded picture of the largest screen, with room to spare: its every
+// cell with a character and five marks in a style of its own takes 29
+// bytes. Anything longer is no shadow's.
+constexpr std::size_t kLongestPicture = 32u * 1024 * 1024;
+
+}  // namespace
+
+ShadowScreen::ShadowScreen(int rows, int columns)
+    : link_(&ServeHostedScreen),
+      rows_(std::clamp(rows, 1, kMostRows)),
+      columns_(std::clamp(columns, 1, kMostColumns)) {
+  PostSize();
+}
 
 void ShadowScreen::Feed(std::string_view output) {
+  Sized();
   link_.Post(shadow_message::kOutput, output);
   picture_.reset();
 }
 
-std::string ShadowScreen::TakeReplies() {
-  std::string replies;
-  for (const std::string& part : link_.Take(shadow_message::kReplies)) replies += part;
-  return replies;
+void ShadowScreen::Resize(int rows, int columns) {
+  rows_ = std::clamp(rows, 1, kMostRows);
+  columns_ = std::clamp(columns, 1, kMostColumns);
+  PostSize();
+  picture_.reset();
 }
 
-const ScreenPicture& ShadowScreen::Current() {
+// A shadow the link started afresh since (or that there was none of) hears
+// the size before anything else.
+void ShadowScreen::Sized() {
+  if (link_.Restarts() != sizedAtRestart_ || link_.Pid() != sizedPid_) PostSize();
+}
+
+// Taken before posting: if the post itself costs the shadow, the next one is
+// told again.
+void ShadowScreen::PostSize() {
+  sizedAtRestart_ = link_.Restarts();
+  sizedPid_ = link_.Pid();
+  std::string payload;
+  wire::Put(payload, rows_);
+  wire::Put(payload, columns_);
+  link_.Post(shadow_message::kResize, payload);
+}
+
+const ScreenPicture& ShadowScreen::Picture() {
   if (picture_) return *picture_;
-  const std::optional<std::string> answer =
-      link_.Ask(shadow_message::kPicture, {}, shadow_message::kScreen);
-  std::optional<ScreenPicture> got = answer ? DecodePicture(*answer) : std::nullopt;
-  if (answer && !got) link_.Discard();  // no shadow sends that
-  if (!got) {
-    picture_.emplace();  // started afresh: nothing is known
-    return *picture_;
-  }
-  bell_ = bell_ || got->bell;
-  picture_ = std::move(got);
+  picture_ = Fetch();
+  if (!picture_) picture_ = BlankPicture(rows_, columns_);  // started afresh: nothing is known
   return *picture_;
 }
 
-bool ShadowScreen::TakeBell() {
-  Current();
-  const bool rang = bell_;
-  bell_ = false;
-  return rang;
-}
-
-void ShadowScreen::ReadCells(DisplayCells& cells) { cells = Current().cells; }
-HostedCursor ShadowScreen::Cursor() { return Current().cursor; }
-KeyModes ShadowScreen::Modes() { return Current().modes; }
-
-void ShadowScreen::ScrollUp(int rows) {
-  std::string payload;
-  wire::Put(payload, rows);
-  link_.Post(shadow_message::kScrollUp, payload);
-  picture_.reset();
-}
-
-void ShadowScreen::Paint(const std::vector<CellChange>& changes,
-                         std::optional<HostedCursor> cursor) {
-  std::string payload;
-  wire::Put(payload, cursor.has_value());
-  wire::Put(payload, cursor.value_or(HostedCursor{}));
-  wire::Put(payload, static_cast<std::uint32_t>(changes.size()));
-  for (const CellChange& change : changes) wire::Put(payload, change);
-  link_.Post(shadow_message::kPaint, payload);
-  picture_.reset();
+// The picture's parts, in turn, all of one size. A shadow that sends what
+// no shadow would (an empty picture among it) is started afresh.
+std::optional<ScreenPicture> ShadowScreen::Fetch() {
+  Sized();
+  std::string bytes;
+  std::uint32_t size = 0;
+  do {
+    std::string request;
+    wire::Put(request, static_cast<std::uint32_t>(bytes.size()));
+    const std::optional<std::string> answer =
+        link_.Ask(shadow_message::kPicture, request, shadow_message::kScreen);
+    if (!answer) return std::nullopt;
+    std::string_view part = *answer;
+    std::uint32_t partSize = 0;
+    const bool fits =
+        wire::Get(part, partSize) && partSize <= kLongestPicture &&
+        (bytes.empty() || partSize == size) && partSize > bytes.size() &&
+        part.size() == std::min<std::size_t>(shadow_message::kPicturePart, partSize - bytes.size());
+    if (!fits) {
+      link_.Discard();
+      return std::nullopt;
+    }
+    size = partSize;
+    if (bytes.empty()) bytes.reserve(size);
+    bytes.append(part);
+  } while (bytes.size() < size);
+  std::optional<ScreenPicture> picture = DecodePicture(bytes);
+  if (picture && picture->grid.rows == rows_ && picture->grid.columns == columns_) return picture;
+  link_.Discard();  // every size it was told it takes
+  return std::nullopt;
 }
 
 }  // namespace zcg::terminal

@@ -1,4 +1,7 @@
 #pragma once
+#include <sys/types.h>
+
+#include <optional>
 #include <string_view>
 
 #include "machine/terminal/cells/cell_grid.h"
@@ -19,6 +22,8 @@ namespace zcg::terminal {
 
 class ShadowScreen final : public OutputReader {
  public:
+  // The real terminal's size, bounded to the largest the shadow keeps (as
+  // is every size after it); the picture is of that size.
   ShadowScreen(int rows, int columns);
 
   // OutputReader: bytes as the real terminal was sent them.
@@ -33,10 +38,18 @@ class ShadowScreen final : public OutputReader {
   ShadowLink& Link() { return link_; }
 
  private:
+  void Sized();
+  void PostSize();
+  std::optional<ScreenPicture> Fetch();
+
   ShadowLink link_;
   int rows_;
   int columns_;
   std::optional<ScreenPicture> picture_;
+  // The shadow last told the size, by the link's restarts and its process:
+  // one started afresh is at 80 x 25 until it is told again.
+  int sizedAtRestart_ = -1;
+  pid_t sizedPid_ = -1;
 };
 
 }  // namespace zcg::terminal

@@ -3,11 +3,8 @@
 #include <vterm.h>
 
 #include <algorithm>
-#include <utility>
+#include <string>
 
-#include "console/ports/code_page_437.h"
-#include "machine/terminal/cells/colour_mapping.h"
-#include "machine/terminal/cells/sgr.h"
 #include "machine/terminal/shadow/vterm_cells.h"
 
 namespace zcg::terminal {
@@ -19,61 +16,12 @@ CursorShapeKind ShapeOf(int prop) {
   return CursorShapeKind::kBlock;
 }
 
-std::string CursorPositionSequence(int row, int column) {
-  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
-}
-
-// libvterm answers DECRQSS for SGR with its pen, font and all; the font
-// holds faint, conceal and overline (see SideAttribute), which the answer
-// names instead.
-std::string WithSideAttributesNamed(std::string replies) {
-  constexpr std::string_view kPenReport = "1$r";
-  for (std::size_t at = 0; (at = replies.find(kPenReport, at)) != std::string::npos;) {
-    const std::size_t begin = at + kPenReport.size();
-    const std::size_t end = replies.find_first_not_of("0123456789;:", begin);
-    const bool afterDcs = (at >= 2 && replies.compare(at - 2, 2, "\x1bP") == 0) ||
-                          (at >= 1 && replies[at - 1] == '\x90');
-    at = begin;
-    if (!afterDcs || end == std::string::npos || replies[end] != 'm') continue;
-    std::string named;
-    const auto add = [&named](std::string_view code) {
-      named.append(named.empty() ? "" : ";").append(code);
-    };
-    for (std::size_t group = begin; group < end;) {
-      const std::size_t next = std::min(replies.find(';', group), end);
-      const std::string_view code = std::string_view(replies).substr(group, next - group);
-      group = next + 1;
-      if (code.size() != 2 || code[0] != '1') {  // the only codes of 10 to 19 are fonts
-        add(code);
-        continue;
-      }
-      CellStyle side;
-      SetSideAttributes(side, code[1] - '0');
-      if (side.faint) add("2");
-      if (side.conceal) add("8");
-      if (side.overline) add("53");
-    }
-    replies.replace(begin, end - begin, named);
-    at = begin + named.size();
-  }
-  return replies;
-}
-
-// 0xFF goes in as a no-break space, which reads back as 0xFF.
-char32_t GlyphToPaint(std::uint8_t character) {
-  return character == 0xFF ? U'\x00A0' : kCp437Glyphs[character];
-}
-
 }  // namespace
 
 struct HostedScreen::Callbacks {
-  static void OnOutput(const char* bytes, std::size_t length, void* user) {
-    static_cast<HostedScreen*>(user)->replies_.append(bytes, length);
-  }
-  static int OnBell(void* user) {
-    static_cast<HostedScreen*>(user)->bell_ = true;
-    return 1;
-  }
+  // libvterm's answers to the application's queries: the real terminal has
+  // answered them already.
+  static void OnOutput(const char*, std::size_t, void*) {}
   // The first settings come from the reset; the style counts as the
   // application's only once it changes it.
   static int OnProperty(VTermProp prop, VTermValue* value, void* user) {
@@ -85,11 +33,20 @@ struct HostedScreen::Callbacks {
     if (self.screen_) self.cursorStyle_ = self.lastStyle_;
     return 1;
   }
+  // Damage is merged by the cell, libvterm's default, so each glyph's comes
+  // the moment it is put.
+  static int OnDamage(VTermRect rect, void* user) {
+    auto& self = *static_cast<HostedScreen*>(user);
+    self.lastDamage_ = rect.end_row == rect.start_row + 1
+                           ? Damage{rect.start_row, rect.start_col, rect.end_col}
+                           : Damage{};
+    return 1;
+  }
   static const VTermScreenCallbacks& Table() {
     static const VTermScreenCallbacks table = [] {
       VTermScreenCallbacks t{};
+      t.damage = &OnDamage;
       t.settermprop = &OnProperty;
-      t.bell = &OnBell;
       return t;
     }();
     return table;
@@ -99,6 +56,8 @@ struct HostedScreen::Callbacks {
 HostedScreen::HostedScreen(bool skipScrolledText)
     : HostedScreen(kRows, kColumns, skipScrolledText) {}
 
+// Bold is left bold, not also brightened: the cells and the pen are what
+// the application wrote, to be written back as it wrote them.
 HostedScreen::HostedScreen(int rows, int columns, bool skipScrolledText)
     : rows_(std::max(rows, 1)),
       columns_(std::max(columns, 1)),
@@ -112,7 +71,6 @@ HostedScreen::HostedScreen(int rows, int columns, bool skipScrolledText)
   // on the main screen when it ends.
   vterm_screen_enable_altscreen(screen, 1);
   state_ = vterm_obtain_state(vt_);
-  vterm_state_set_bold_highbright(state_, 1);
   vterm_screen_reset(screen, 1);
   screen_ = screen;
 }
@@ -121,12 +79,17 @@ HostedScreen::~HostedScreen() { vterm_free(vt_); }
 
 void HostedScreen::Feed(std::string_view output) { skip_.Feed(output); }
 
-// The host's own bytes, parsed after all the output before them.
-void HostedScreen::Write(std::string_view bytes) { skip_.Insert(bytes); }
-
 void HostedScreen::Feeder::Write(std::string_view bytes) {
   vterm_input_write(screen_.vt_, bytes.data(), bytes.size());
   screen_.modes_.Feed(bytes);
+}
+
+// The key modes' parser knows DECSTR itself.
+void HostedScreen::Feeder::SoftReset() {
+  VTermPos at;
+  vterm_state_get_cursorpos(screen_.state_, &at);
+  const std::string bytes = SoftResetSequence(at.row, at.col);
+  vterm_input_write(screen_.vt_, bytes.data(), bytes.size());
 }
 
 std::optional<int> HostedScreen::Feeder::CursorRowForSkip() {
@@ -144,13 +107,10 @@ VTerm* HostedScreen::Emulator() const {
   return vt_;
 }
 
-std::string HostedScreen::TakeReplies() {
-  return WithSideAttributesNamed(std::exchange(replies_, {}));
-}
-bool HostedScreen::TakeBell() { return std::exchange(bell_, false); }
-
 // The skip hands over what it holds first, so that the output before the
-// new size is parsed at the old one, as the shell meant it.
+// new size is parsed at the old one, as the shell meant it. libvterm moves
+// the cursor off a pending wrap when the screen widens, and onto the new
+// last column when it narrows: none is left.
 void HostedScreen::Resize(int rows, int columns) {
   rows = std::max(rows, 1);
   columns = std::max(columns, 1);
@@ -159,6 +119,7 @@ void HostedScreen::Resize(int rows, int columns) {
   vterm_set_size(vt_, rows, columns);
   rows_ = rows;
   columns_ = columns;
+  lastDamage_ = {};
 }
 
 DisplayCell HostedScreen::Cell(int row, int column) const {
@@ -172,23 +133,6 @@ void HostedScreen::ReadCells(CellGrid& grid) const {
   CatchUp();
   if (grid.rows != rows_ || grid.columns != columns_) grid = CellGrid(rows_, columns_);
   for (int row = 0; row < rows_; ++row) ReadRow(row, grid.Row(row));
-}
-
-// Only the rows the window shows are read; each whole, for the mends.
-void HostedScreen::ReadCells(DisplayCells& cells) const {
-  CatchUp();
-  cells.resize(kCells);
-  row_.resize(static_cast<std::size_t>(columns_));
-  for (int row = 0; row < kRows; ++row) {
-    const std::span<DisplayCell> out(&cells[static_cast<std::size_t>(CellIndex(row, 0))],
-                                     static_cast<std::size_t>(kColumns));
-    if (row < rows_) {
-      ReadRow(row, row_);
-      CopyWindowRow(row_, 0, out);
-    } else {
-      std::fill(out.begin(), out.end(), DisplayCell{});
-    }
-  }
 }
 
 void HostedScreen::ReadRow(int row, std::span<DisplayCell> cells) const {
@@ -207,34 +151,25 @@ HostedCursor HostedScreen::Cursor() const {
   return {at.row, at.col, cursorVisible_, cursorStyle_};
 }
 
-// SU (ECMA-48 8.3.147); the application's scrolling region, if it set one,
-// is the part that scrolls, as it would for its own output.
-void HostedScreen::ScrollUp(int rows) { Write("\x1b[" + std::to_string(rows) + "S"); }
-
-void HostedScreen::Paint(const std::vector<CellChange>& changes,
-                         std::optional<HostedCursor> cursor) {
-  if (changes.empty() && !cursor) return;
-  CatchUp();  // so that the pen read back is the application's latest
-  std::string bytes;
-  std::optional<std::uint8_t> attribute;
-  int nextRow = -1, nextColumn = -1;
-  for (const CellChange& change : changes) {
-    if (change.row != nextRow || change.column != nextColumn)
-      bytes += CursorPositionSequence(change.row, change.column);
-    if (attribute != change.cell.attribute)
-      bytes += SgrFromReset(StyleOfDosAttribute(change.cell.attribute));
-    attribute = change.cell.attribute;
-    AppendUtf8(bytes, GlyphToPaint(change.cell.character));
-    nextRow = change.row;
-    nextColumn = change.column + 1;
-  }
-  if (!changes.empty()) bytes += PenSequence();
-  if (cursor) bytes += CursorPositionSequence(cursor->row, cursor->column);
-  Write(bytes);
+ScreenState HostedScreen::State() const {
+  const HostedCursor cursor = Cursor();
+  ScreenState state;
+  state.rows = rows_;
+  state.columns = columns_;
+  state.cursorRow = cursor.row;
+  state.cursorColumn = cursor.column;
+  state.cursorVisible = cursor.visible;
+  state.cursorStyle = cursor.style;
+  state.pen = Pen();
+  skip_.Scanner().ReadModes(state);
+  state.betweenSequences = state.betweenSequences && !skip_.HoldsPartOfACharacter();
+  state.pendingWrap = PendingWrap(state);
+  return state;
 }
 
-// The application's current pen, so that its next text looks as it meant.
-std::string HostedScreen::PenSequence() const {
+// libvterm's pen, with faint, conceal and overline from its font, where the
+// scanner keeps them.
+CellStyle HostedScreen::Pen() const {
   CellStyle pen;
   VTermValue value;
   auto flag = [&](VTermAttr attr) {
@@ -254,7 +189,25 @@ std::string HostedScreen::PenSequence() const {
   pen.foreground = ColourOf(value.color, false);
   vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &value);
   pen.background = ColourOf(value.color, true);
-  return SgrFromReset(pen);
+  return pen;
+}
+
+// libvterm 0.1.4 keeps a pending wrap but does not tell. It puts a glyph
+// where the cursor is and moves the cursor past it, unless the glyph reaches
+// the row's end with autowrap on: then the cursor stays on it and the wrap
+// is pending. So one stands when the last glyph put is at the cursor and
+// reaches the row's end (half the columns on a double-width row), autowrap
+// is on, and nothing since could have ended it (see WrapMayStand): each
+// glyph's damage comes the moment it is put, and whatever else damages
+// cells ends the wrap as far as the scanner knows. Some that libvterm keeps
+// are taken as ended (after a line feed that scrolls, a tab or an erase that
+// leave the cursor where it was), as a terminal may end them.
+bool HostedScreen::PendingWrap(const ScreenState& state) const {
+  if (!state.autowrap || !skip_.Scanner().WrapMayStand()) return false;
+  const VTermLineInfo* line = vterm_state_get_lineinfo(state_, state.cursorRow);
+  const int width = line->doublewidth ? columns_ / 2 : columns_;
+  return lastDamage_.row == state.cursorRow && lastDamage_.begin == state.cursorColumn &&
+         lastDamage_.end >= width;
 }
 
 }  // namespace zcg::terminal

@@ -1,14 +1,12 @@
 #pragma once
-#include <memory>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "machine/terminal/cells/cell_grid.h"
 #include "machine/terminal/cells/display_cell.h"
-#include "machine/terminal/cells/dos_cells.h"
+#include "machine/terminal/cells/screen_state.h"
 #include "machine/terminal/shadow/key_mode_tracker.h"
 #include "machine/terminal/shadow/scroll_skip.h"
 
@@ -16,9 +14,10 @@ struct VTerm;
 struct VTermScreen;
 struct VTermState;
 
-// The hosted terminal, at any size: libvterm keeps the screen the shell and
-// its programs draw. Its replies to their queries are collected for the
-// shell's pseudo-terminal. Rows and columns here are 0-based.
+// The real terminal's screen as the shell and its programs draw it, at any
+// size: libvterm keeps it, fed a copy of every byte the terminal is sent.
+// It answers none of their queries; the real terminal does. Rows and
+// columns here are 0-based.
 namespace zcg::terminal {
 
 struct HostedCursor {
@@ -43,10 +42,6 @@ class HostedScreen {
   // text that can no longer be on the screen when it is next read may pass
   // by unparsed (see ScrollSkip); reading the screen sees all of it.
   void Feed(std::string_view output);
-  // What the hosted terminal answered since the last call.
-  std::string TakeReplies();
-  // Whether the bell rang since the last call.
-  bool TakeBell();
 
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
@@ -62,19 +57,14 @@ class HostedScreen {
   DisplayCell Cell(int row, int column) const;
   // The whole screen, at its size.
   void ReadCells(CellGrid& grid) const;
-  // The 80 x 25 window at its top left: the whole screen at 80 x 25.
-  void ReadCells(DisplayCells& cells) const;
   HostedCursor Cursor() const;
+  // What the output left the terminal in, for drawing over it and giving
+  // it back (see ScreenState).
+  ScreenState State() const;
   const KeyModes& Modes() const { return modes_.Modes(); }
   // libvterm itself, with all the output so far parsed: for tests that
   // compare two screens as it keeps them.
   VTerm* Emulator() const;
-
-  // Scrolls the whole screen up as the program's screen scrolled.
-  void ScrollUp(int rows);
-  // Writes the program's cells in their DOS colours and puts the cursor at
-  // `cursor`, leaving the application's own pen as it was.
-  void Paint(const std::vector<CellChange>& changes, std::optional<HostedCursor> cursor);
 
  private:
   struct Callbacks;
@@ -83,16 +73,22 @@ class HostedScreen {
    public:
     explicit Feeder(HostedScreen& screen) : screen_(screen) {}
     void Write(std::string_view bytes) override;
-    void Reply(std::string_view bytes) override { screen_.replies_.append(bytes); }
+    void SoftReset() override;
     std::optional<int> CursorRowForSkip() override;
 
    private:
     HostedScreen& screen_;
   };
-  void Write(std::string_view bytes);
+  // One row of cells libvterm's screen marked as changed.
+  struct Damage {
+    int row = -1;
+    int begin = 0;
+    int end = 0;
+  };
   void ReadRow(int row, std::span<DisplayCell> cells) const;
   void CatchUp() const { skip_.Flush(); }
-  std::string PenSequence() const;
+  CellStyle Pen() const;
+  bool PendingWrap(const ScreenState& state) const;
 
   int rows_;
   int columns_;
@@ -104,11 +100,10 @@ class HostedScreen {
   // Held-back output is parsed before anything reads the screen.
   mutable ScrollSkip skip_;
   mutable std::vector<DisplayCell> row_;  // one row, read whole to be mended
-  std::string replies_;
-  bool bell_ = false;
   bool cursorVisible_ = true;
   std::optional<CursorStyle> cursorStyle_;
   CursorStyle lastStyle_;
+  Damage lastDamage_;  // of the last damage, when it was one row's
 };
 
 }  // namespace zcg::terminal

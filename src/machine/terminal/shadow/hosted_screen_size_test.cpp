@@ -146,23 +146,6 @@ TEST(HostedScreenSize, OutputAfterAResizeFollowsTheNewSize) {
   EXPECT_EQ(Text(screen), (std::vector<std::string>{"abcde", "fg", "last and mor", "e"}));
 }
 
-// The program's 80 x 25 window is the screen's top left, whatever its size.
-TEST(HostedScreenSize, TheProgramsWindowIsTheTopLeft) {
-  HostedScreen screen(30, 100);
-  screen.Feed(At(0, 79) + "xy" + At(24, 0) + "z" + At(25, 0) + "below");
-  DisplayCells window;
-  screen.ReadCells(window);
-  EXPECT_EQ(window[CellIndex(0, 79)].chars[0], U'x');
-  EXPECT_EQ(window[CellIndex(1, 0)].chars[0], U'\0') << "y stays on its row, past the window";
-  EXPECT_EQ(window[CellIndex(24, 0)].chars[0], U'z');
-  HostedScreen small(2, 3);
-  small.Feed("abc");
-  small.ReadCells(window);
-  EXPECT_EQ(window[CellIndex(0, 2)].chars[0], U'c');
-  EXPECT_EQ(window[CellIndex(0, 3)], DisplayCell{});
-  EXPECT_EQ(window[CellIndex(2, 0)], DisplayCell{});
-}
-
 // Lines from 40 characters long down to one: a line written over one longer
 // leaves the longer one's end showing.
 std::string Shortening() {

@@ -17,16 +17,15 @@ std::string RowText(const HostedScreen& screen, int row) {
   return text.erase(text.find_last_not_of(' ') + 1);
 }
 
-TEST(HostedScreen, KeepsWhatTheShellDrawsAndAnswersItsQueries) {
+TEST(HostedScreen, KeepsWhatTheShellDraws) {
   HostedScreen screen;
   screen.Feed("\x1b[1;31mred\x1b[m \x1b[38;5;200mpink\x1b[c\a");
   EXPECT_EQ(RowText(screen, 0), "red pink");
-  EXPECT_EQ(screen.Cell(0, 0).style.foreground, Colour::Indexed(9)) << "bold is bright";
+  EXPECT_EQ(screen.Cell(0, 0).style.foreground, Colour::Indexed(1))
+      << "bold stays bold, in the colour the application chose";
+  EXPECT_TRUE(screen.Cell(0, 0).style.bold);
   EXPECT_EQ(screen.Cell(0, 4).style.foreground, Colour::Indexed(200));
   EXPECT_EQ(screen.Cell(0, 3).style.foreground, Colour{});
-  EXPECT_EQ(screen.TakeReplies(), "\x1b[?1;2c");
-  EXPECT_TRUE(screen.TakeBell());
-  EXPECT_FALSE(screen.TakeBell());
   EXPECT_EQ(screen.Cursor(), (HostedCursor{0, 8, true, std::nullopt}));
 }
 
@@ -62,25 +61,6 @@ TEST(HostedScreen, AFullScreenProgramLeavesNothingBehind) {
   screen.Feed("\x1b[?1049l\x1b[?25h");
   EXPECT_EQ(RowText(screen, 0), "$ vim");
   EXPECT_EQ(RowText(screen, 1), "");
-}
-
-TEST(HostedScreen, TheProgramsCellsGoInWithoutDisturbingTheApplicationsPen) {
-  HostedScreen screen;
-  screen.Feed("\x1b[1;32;8m");
-  screen.Paint({{0, 0, {'Z', 0x1E}}, {0, 1, {0xC4, 0x1E}}, {3, 79, {0xFF, 0x07}}},
-               HostedCursor{5, 2, true, std::nullopt});
-  EXPECT_EQ(screen.Cell(0, 0).chars[0], U'Z');
-  EXPECT_EQ(screen.Cell(0, 0).style.foreground, Colour::Indexed(11));
-  EXPECT_EQ(screen.Cell(0, 0).style.background, Colour::Indexed(4));
-  EXPECT_FALSE(screen.Cell(0, 0).style.conceal);
-  EXPECT_EQ(screen.Cell(0, 1).chars[0], U'─');
-  EXPECT_EQ(DosCellOf(screen.Cell(3, 79)).character, 0xFF);
-  EXPECT_EQ(screen.Cursor().row, 5);
-  EXPECT_EQ(screen.Cursor().column, 2);
-  screen.Feed("x");
-  EXPECT_TRUE(screen.Cell(5, 2).style.bold);
-  EXPECT_EQ(screen.Cell(5, 2).style.foreground, Colour::Indexed(10));
-  EXPECT_TRUE(screen.Cell(5, 2).style.conceal);
 }
 
 // A screen's rows as "text|attributes". In the text, # stands for a
@@ -166,9 +146,9 @@ TEST(HostedScreen, FaintConcealedAndOverlinedCellsKeepThemThroughWhatLibvtermDoe
       {"a reset of the terminal: a plain pen, the saved one kept",
        "\x1b[2;8m" + save + reset + "A\x1b[53mO" + restore + "\x1b[3;1HB",
        {"AO| 4", "|", "B|3"}},
-      {"DECSTR, which libvterm 0.1.4 leaves the pen alone at",
-       "\x1b[2;53mA\x1b[!pB",
-       {"AB|55", "|", "|"}},
+      {"DECSTR, which libvterm 0.1.4 ignores, carried out as a terminal does",
+       "\x1b[2;53mA\x1b[!pB" + restore + "C",
+       {"CB|", "|", "|"}},
       {"a concealed wide character", "\x1b[8m\xe4\xb8\xadx", {"#-x|222", "|", "|"}},
   };
   for (const auto& c : cases) {
@@ -179,34 +159,11 @@ TEST(HostedScreen, FaintConcealedAndOverlinedCellsKeepThemThroughWhatLibvtermDoe
   }
 }
 
-TEST(HostedScreen, BoldAndFaintEndTogetherAndTheirPenIsReportedAsSet) {
+TEST(HostedScreen, BoldAndFaintEndTogether) {
   HostedScreen screen;
-  screen.Feed("\x1b[1;2mA\x1b[22mB\x1b[1;2;8;31m\x1bP$qm\x1b\\");
+  screen.Feed("\x1b[1;2mA\x1b[22mB");
   EXPECT_TRUE(screen.Cell(0, 0).style.bold && screen.Cell(0, 0).style.faint);
   EXPECT_FALSE(screen.Cell(0, 1).style.bold || screen.Cell(0, 1).style.faint);
-  EXPECT_EQ(screen.TakeReplies(), "\x1bP1$r1;2;8;91m\x1b\\")
-      << "the font they are kept in is not the application's to see";
-  screen.Feed("\x1b G\x1b[;53;3m\x1bP$qm\x1b\\");
-  EXPECT_EQ(screen.TakeReplies(),
-            "\x90"
-            "1$r3;53m\x9c")
-      << "in 8-bit controls too";
-}
-
-TEST(HostedScreen, NothingToPaintKeepsAPendingWrap) {
-  HostedScreen screen;
-  screen.Feed(std::string(kColumns, '-'));
-  screen.Paint({}, std::nullopt);
-  screen.Feed("next");
-  EXPECT_EQ(RowText(screen, 1), "next");
-}
-
-TEST(HostedScreen, ScrollsAsTheProgramsScreenScrolled) {
-  HostedScreen screen;
-  screen.Feed("one\r\ntwo\r\nthree");
-  screen.ScrollUp(2);
-  EXPECT_EQ(RowText(screen, 0), "three");
-  EXPECT_EQ(RowText(screen, 1), "");
 }
 
 TEST(HostedScreen, TakesAFloodInOneCall) {
@@ -290,9 +247,6 @@ TEST(HostedScreen, SurvivesOutputTheEmulatorCannotTake) {
     EXPECT_EQ(row.erase(row.find_last_not_of(' ') + 1), c.row);
     EXPECT_EQ(screen.Cursor().column, c.column);
   }
-  HostedScreen screen;
-  screen.Feed("\x1bP$qz\x1b\\");
-  EXPECT_EQ(screen.TakeReplies(), "\x1bP0$r\x1b\\") << "an unknown request is answered as invalid";
 }
 
 // A terminal erases the other half of a wide character written over; so

@@ -1,6 +1,7 @@
 #include "machine/terminal/shadow/output_scanner.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 
 #include "machine/terminal/shadow/vterm_cells.h"
@@ -13,6 +14,10 @@ constexpr char kCancel = 0x18;                             // CAN: abandons a se
 constexpr std::size_t kLongestString = 4096;               // a device control string held whole
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 constexpr int kMostMarks = VTERM_MAX_CHARS_PER_CELL - 1;   // a cell's, after its character
+// DEC private modes that neither move the cursor nor change the screen:
+// cursor keys, the cursor's blinking and visibility, the mouse, focus
+// reports and bracketed paste.
+constexpr long kStillModes[] = {1, 12, 25, 1000, 1002, 1003, 1004, 1005, 1006, 1015, 2004};
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
@@ -41,12 +46,21 @@ bool KnownRequest(std::string_view request, std::size_t length) {
 
 }  // namespace
 
+// Setting the margins and origin mode homes the cursor, so the home cursor
+// is saved there, with the plain pen, as DECSTR saves it, and the cursor
+// then goes back.
+std::string SoftResetSequence(int row, int column) {
+  return "\x1b[4l\x1b[?6l\x1b[?7h\x1b[?69l\x1b[r\x1b[s\x1b(B\x1b)B\x1b*B\x1b+B\x0f\x1b[m\x1b[?25h"
+         "\x1b[H\x1b"
+         "7\x1b[" +
+         std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
 struct OutputScanner::Step {
   std::string_view input;
   std::size_t next = 0;
   std::string& out;
   std::vector<ScanMark>& marks;
-  bool own;
 
   unsigned char Byte() const { return static_cast<unsigned char>(input[next]); }
 };
@@ -61,16 +75,8 @@ void OutputScanner::Resize(int rows, int columns) {
   if (right_ > -1) right_ = std::min(right_, columns);
 }
 
-std::string_view OutputScanner::UnknownRequestReply(bool eightBit) {
-  return eightBit ? std::string_view(
-                        "\x90"
-                        "0$r\x9c")
-                  : std::string_view("\x1bP0$r\x1b\\");
-}
-
-void OutputScanner::Scan(std::string_view input, std::string& out, std::vector<ScanMark>& marks,
-                         bool own) {
-  Step step{input, 0, out, marks, own};
+void OutputScanner::Scan(std::string_view input, std::string& out, std::vector<ScanMark>& marks) {
+  Step step{input, 0, out, marks};
   callStarts_ = true;  // each write is parsed on its own
   carried_ = continuations_ > 0;
   if (!heldString_.empty()) {  // a device control string goes on
@@ -147,6 +153,8 @@ void OutputScanner::Byte(Step& step) {
     callStarts_ = true;
   } else if (c == 0x18 || c == 0x1A) {  // CAN, SUB
     holdingString_ = false;
+    unknownString_ = false;
+    wrapMayStand_ = false;
     if (state_ == State::kNormal) ElementStarts(step, false);
     if (state_ != State::kNormal && inPlain_) NotPlain(step, sequenceStart_);
     state_ = State::kNormal;
@@ -161,7 +169,9 @@ void OutputScanner::Byte(Step& step) {
       sequenceClean_ = false;
     }
     if (state_ == State::kEscapeInString) holdingString_ = false;  // ESC ESC ends it
+    unknownString_ = false;  // ST, or a sequence that abandons it
     intermediates_ = 0;
+    laterIntermediates_.clear();
     state_ = state_ == State::kString ? State::kEscapeInString : State::kEscape;
     callStarts_ = true;
   } else if (c == 0x07 && state_ == State::kEscapeInString) {
@@ -212,6 +222,8 @@ void OutputScanner::Control(Step& step) {
     sequenceClean_ = false;
   }
   if (c == '\r') textSinceReturn_ = false;
+  // The bell and the shifts move nothing anywhere.
+  if (c != 0x07 && c != 0x0E && c != 0x0F) wrapMayStand_ = false;
   if (c == 0x0E) shiftedIn_ = 1;  // LS1
   if (c == 0x0F) shiftedIn_ = 0;  // LS0
   if (HoldingString()) {
@@ -237,6 +249,7 @@ void OutputScanner::Normal(Step& step) {
   StartGlyph(1);
   lastTextAscii_ = false;
   textSinceReturn_ = true;
+  wrapMayStand_ = !singleShift_;
   step.out.push_back(static_cast<char>(c));
   ++position_;
   ++step.next;
@@ -264,6 +277,8 @@ void OutputScanner::NewCallIfStopped() {
 void OutputScanner::Text(Step& step) {
   ElementStarts(step, true);
   std::size_t end = step.next + 1;
+  // What a single-shifted set makes of a character is not known here.
+  wrapMayStand_ = !singleShift_;
   if (singleShift_) {
     singleShift_ = false;
     callDecoder_ = kUnknownDecoder;
@@ -315,6 +330,7 @@ void OutputScanner::Continuation(Step& step) {
     NewCallIfStopped();
     lastTextAscii_ = false;
     textSinceReturn_ = true;
+    wrapMayStand_ = !singleShift_;
     step.out.push_back(static_cast<char>(c));
     ++position_;
     ++step.next;
@@ -333,6 +349,9 @@ void OutputScanner::Continuation(Step& step) {
     const int width = mark ? 0 : vterm_unicode_width(decoded);
     const bool replaced = width < 0 || width > columns_;
     if (!mark) StartGlyph(replaced ? 1 : width);
+    // A mark joins the glyph before it, or is drawn where the cursor went
+    // since, and leaves a pending wrap as that did.
+    if (!mark) wrapMayStand_ = !singleShift_;
     PassCharacter(step, replaced ? kReplacement : std::string_view(character_));
     if (characterCleans_) dirtyUtf8_ = false;
   }
@@ -378,9 +397,14 @@ void OutputScanner::Escape(Step& step) {
     if (intermediates_ > 0) sequenceClean_ = false;
     state_ = State::kCsiLeader;
   } else if (IsIntermediate(c)) {
-    if (intermediates_++ == 0) firstIntermediate_ = static_cast<char>(c);
-  } else if (intermediates_ == 0 && c >= 0x40 && c < 0x60) {  // a C1 control in 7 bits
-    if (c == 'N' || c == 'O') singleShift_ = true;            // SS2, SS3
+    if (intermediates_++ == 0)
+      firstIntermediate_ = static_cast<char>(c);
+    else if (laterIntermediates_.size() < 2)
+      laterIntermediates_.push_back(static_cast<char>(c));
+  } else if (intermediates_ == 0 && c >= 0x40 && c < 0x60) {      // a C1 control in 7 bits
+    if (c == 'N' || c == 'O') singleShift_ = true;                // SS2, SS3
+    if (c == 'X' || c == '^' || c == '_') unknownString_ = true;  // SOS, PM, APC
+    if (c != '\\') wrapMayStand_ = false;
     state_ = State::kNormal;
     if (inPlain_) NotPlain(step, sequenceStart_);
   } else if (c >= 0x30 && c < 0x7F) {
@@ -397,13 +421,11 @@ void OutputScanner::Escape(Step& step) {
 
 void OutputScanner::DispatchEscape(Step& step) {
   const char c = step.input[step.next];
-  if (intermediates_ == 1 && firstIntermediate_ == ' ') {
-    if (c == 'F') eightBitControls_ = false;  // S7C1T
-    if (c == 'G') eightBitControls_ = true;   // S8C1T
-  } else if (intermediates_ == 1 && firstIntermediate_ >= '(' && firstIntermediate_ <= '+') {
-    Charset& set = sets_[firstIntermediate_ - '('];  // SCS: only these three are known
-    if (c == 'B') set = Charset::kAscii;
-    if (c == '0' || c == 'A') set = Charset::kOther;
+  const bool designation =
+      intermediates_ >= 1 && firstIntermediate_ >= '(' && firstIntermediate_ <= '+';
+  if (!designation && !(intermediates_ == 0 && (c == 'n' || c == 'o'))) wrapMayStand_ = false;
+  if (designation) {
+    Designate(firstIntermediate_, c);
   } else if (intermediates_ == 0) {
     if (c == 'c') Reset();            // RIS
     if (c == 'n') shiftedIn_ = 2;     // LS2
@@ -475,6 +497,7 @@ void OutputScanner::CsiIntermediate(Step& step) {
   } else if (c >= 0x40 && c <= 0x7E) {
     return DispatchCsi(step);
   } else {  // not a sequence after all: the byte goes with it
+    wrapMayStand_ = false;
     state_ = State::kNormal;
     if (inPlain_) NotPlain(step, sequenceStart_);
   }
@@ -494,10 +517,21 @@ void OutputScanner::DispatchCsi(Step& step) {
   if (plainForm && command == 'r') SetTopBottom();
   if (plainForm && command == 's') SetLeftRight();
   if (plainForm && command == 'b' && !lastTextAscii_) command = 'z';  // REP, made unknown
+  const bool softReset =
+      leaders_ == 0 && intermediates_ == 1 && firstIntermediate_ == '!' && command == 'p';
+  if (softReset) SoftReset();
+  // SGR and the modes of keys, mouse and cursor move nothing; REP writes
+  // characters as they would.
+  const bool stillMode =
+      leaders_ == 1 && firstLeader_ == '?' && intermediates_ == 0 && args_ == 1 &&
+      (command == 'h' || command == 'l') &&
+      std::find(std::begin(kStillModes), std::end(kStillModes), arg0_) != std::end(kStillModes);
+  if (!(plainForm && command == 'm') && !stillMode) wrapMayStand_ = plainForm && command == 'b';
   state_ = State::kNormal;
   step.out.push_back(command);
   ++position_;
   ++step.next;
+  if (softReset) step.marks.push_back({ScanMark::kSoftReset, false, position_, 0});
   if (plainForm && command == 'm') Sgr(step);
   if (!inPlain_) return;
   if (plainForm && command == 'm' && sequenceClean_)
@@ -601,10 +635,57 @@ void OutputScanner::Reset() {
   top_ = left_ = 0;
   bottom_ = right_ = -1;
   for (Charset& set : sets_) set = Charset::kUtf8;
+  designations_ = {"B", "B", "B", "B"};
   shiftedIn_ = 0;
   singleShift_ = false;
-  eightBitControls_ = false;
   dirtyG0_ = false;
+}
+
+// DECSTR as terminals carry it out, which libvterm 0.1.4 does not: the modes
+// and margins of a reset, ASCII designated to every set and G0 shifted in,
+// and a plain pen, saved with the cursor too. The emulator is given bytes
+// that do the same (see ScrollSkip::Emulator::SoftReset).
+void OutputScanner::SoftReset() {
+  autowrap_ = true;
+  insert_ = origin_ = leftRightMargins_ = false;
+  top_ = left_ = 0;
+  bottom_ = right_ = -1;
+  for (Charset& set : sets_) set = Charset::kAscii;
+  designations_ = {"B", "B", "B", "B"};
+  shiftedIn_ = 0;
+  side_ = savedSide_ = 0;
+}
+
+// SCS. libvterm 0.1.4 knows only ASCII, DEC line drawing and the British
+// set, by a final byte alone; the designation is kept as written whatever
+// it is, for the terminal that may know more. One longer than a final byte
+// and two intermediates is no set any terminal has.
+void OutputScanner::Designate(char set, char final) {
+  const auto index = static_cast<std::size_t>(set - '(');
+  if (intermediates_ == 1) {
+    if (final == 'B') sets_[index] = Charset::kAscii;
+    if (final == '0' || final == 'A') sets_[index] = Charset::kOther;
+  }
+  if (intermediates_ <= 3) designations_[index] = laterIntermediates_ + final;
+}
+
+void OutputScanner::ReadModes(ScreenState& state) const {
+  // The last of a pair -1 for the screen's edge, and bounded to it; the
+  // first, which libvterm leaves as set when the screen shrinks, no further.
+  const auto bound = [](int first, int last, int size, int& low, int& high) {
+    high = (last < 0 ? size : std::min(last, size)) - 1;
+    low = std::min(first, high);
+  };
+  state.autowrap = autowrap_;
+  state.insert = insert_;
+  state.origin = origin_;
+  bound(top_, bottom_, rows_, state.top, state.bottom);
+  state.leftRightMarginMode = leftRightMargins_;
+  bound(left_, right_, columns_, state.left, state.right);
+  state.charsets = designations_;
+  state.gl = shiftedIn_;
+  state.betweenSequences = state_ == State::kNormal && continuations_ == 0 && !droppingString_ &&
+                           !unknownString_ && !singleShift_;
 }
 
 void OutputScanner::String(Step& step) {
@@ -618,7 +699,7 @@ void OutputScanner::String(Step& step) {
 }
 
 // The string's end, BEL or the backslash of ST. A status request libvterm
-// does not know is cancelled instead, and its answer owed.
+// does not know is cancelled instead.
 void OutputScanner::EndString(Step& step) {
   const bool unknownRequest = dcs_ && requestLength_ >= 2 && request_.starts_with("$q") &&
                               !KnownRequest(request_, requestLength_);
@@ -627,7 +708,6 @@ void OutputScanner::EndString(Step& step) {
   step.out.push_back(unknownRequest ? kCancel : step.input[step.next]);
   ++position_;
   ++step.next;
-  if (unknownRequest) step.marks.push_back({ScanMark::kReply, false, position_, eightBitControls_});
 }
 
 // A UTF-8 character cut short is passed on as U+FFFD, never as its bytes:
@@ -637,6 +717,7 @@ void OutputScanner::EndString(Step& step) {
 void OutputScanner::BrokenCharacter(Step& step) {
   continuations_ = 0;
   StartGlyph(1);
+  wrapMayStand_ = !singleShift_;
   PassCharacter(step, kReplacement);
   if (inPlain_) NotPlain(step, characterStart_);
 }
@@ -646,7 +727,7 @@ void OutputScanner::BrokenCharacter(Step& step) {
 // (after a control or a sequence, or at a write's start), so that the write
 // that begins there reads the same as the text call it cuts.
 void OutputScanner::ElementStarts(Step& step, bool mayBePlain) {
-  if (!mayBePlain || step.own) {
+  if (!mayBePlain) {
     if (inPlain_) NotPlain(step, position_);
     return;
   }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "machine/terminal/cells/screen_state.h"
+
 // Reads the hosted application's output the way libvterm 0.1.4 is about to
 // read it: its parser's states byte for byte, the modes and character sets
 // that decide whether scrolling text may pass by unparsed, and what its UTF-8
@@ -35,15 +37,22 @@
 //    width repeated for ever; a wide one in the last column ran past the
 //    row): it becomes an unknown sequence, which is ignored;
 //  - a status request (DECRQSS) it does not know, whose answer it formats
-//    from the wrong argument: the request is cancelled, and the answer it
-//    gives for such requests is owed instead. That version reads a string
-//    split across writes in ways of its own, so each is passed on in one
-//    write, and one too long for that (4 KiB) is cancelled. The controls
-//    inside one act just before it, and NUL and DEL in it are left out:
-//    libvterm would cut the string at each.
+//    from the wrong argument: the request is cancelled (the real terminal
+//    answers it). That version reads a string split across writes in ways
+//    of its own, so each is passed on in one write, and one too long for
+//    that (4 KiB) is cancelled. The controls inside one act just before it,
+//    and NUL and DEL in it are left out: libvterm would cut the string at
+//    each.
 // And it keeps what that version drops of the pen, faint, conceal and
 // overline, in the pen's font (see SideAttribute): after an SGR that leaves
 // libvterm's font other than the one that holds them, it selects that one.
+// A soft reset (DECSTR), which that version ignores, is marked for the
+// emulator to carry out (see ScrollSkip::Emulator::SoftReset).
+//
+// On the way it follows what of the terminal's state libvterm does not
+// report: the modes, margins and character sets (as libvterm bounds and
+// reads them), whether the output stands between sequences, and whether a
+// pending wrap may still stand.
 // Positions count the bytes passed on since the start.
 namespace zcg::terminal {
 
@@ -69,8 +78,8 @@ struct ScanMark {
     // after it; `resets`: it begins by resetting the pen, so that nothing
     // before it counts for the pen.
     kSgr,
-    // Once parsed up to `at`, the emulator owes UnknownRequestReply(`other`).
-    kReply,
+    // Once parsed up to `at`, the emulator is to carry out a soft reset.
+    kSoftReset,
   };
   Kind kind = kPlainBegins;
   bool resets = false;
@@ -78,6 +87,11 @@ struct ScanMark {
   std::uint64_t other = 0;
   friend bool operator==(const ScanMark&, const ScanMark&) = default;
 };
+
+// The bytes that carry out DECSTR in libvterm 0.1.4, which ignores it, as
+// OutputScanner::SoftReset follows it, its cursor at (`row`, `column`)
+// (0-based) staying there.
+std::string SoftResetSequence(int row, int column);
 
 class OutputScanner {
  public:
@@ -89,10 +103,8 @@ class OutputScanner {
   // Passes `input` on to `out`, rewritten where it must be, and appends what
   // it found to `marks`; what it passes on in one call is one write of the
   // emulator's. A UTF-8 character `input` leaves unfinished is held until
-  // the next call. The host's own bytes (`own`) are followed as well but
-  // never make plain text.
-  void Scan(std::string_view input, std::string& out, std::vector<ScanMark>& marks,
-            bool own = false);
+  // the next call.
+  void Scan(std::string_view input, std::string& out, std::vector<ScanMark>& marks);
   // Plain text from here on begins afresh, at the next point between
   // characters: what came before has been parsed.
   void RestartPlain() { inPlain_ = false; }
@@ -101,9 +113,18 @@ class OutputScanner {
   // bits: its font, once all passed on so far is parsed.
   int SideAttributes() const { return side_; }
 
-  // The answer to a status request the emulator does not know, in 7-bit or
-  // 8-bit controls as S7C1T and S8C1T last chose.
-  static std::string_view UnknownRequestReply(bool eightBit);
+  // Of `state`, what the output set so far: the modes, the margins bounded
+  // to the screen, the character sets and the shift, and whether the output
+  // stands between sequences (a string of any kind, a sequence, a character
+  // or a single shift begun is not).
+  void ReadModes(ScreenState& state) const;
+  // A pending wrap may still stand: what last could have set or ended one
+  // was a printable character, or REP, which writes them. Combining marks,
+  // SGR, strings, designations and shifts, the DEC modes of keys, mouse and
+  // cursor, NUL, DEL and BEL move nothing and leave it as it was; any other
+  // control or sequence may end one and is taken to, and so is a character
+  // under a single shift, which the scanner cannot tell.
+  bool WrapMayStand() const { return wrapMayStand_; }
 
  private:
   enum class State : std::uint8_t {
@@ -147,7 +168,9 @@ class OutputScanner {
   std::pair<int, int> Margins(int size) const;
   void SetTopBottom();
   void SetLeftRight();
+  void Designate(char set, char final);
   void Reset();
+  void SoftReset();
   void EndString(Step& step);
   void NewCallIfStopped();
   void BrokenCharacter(Step& step);
@@ -169,6 +192,7 @@ class OutputScanner {
   State state_ = State::kNormal;
   int intermediates_ = 0;
   char firstIntermediate_ = 0;
+  std::string laterIntermediates_;  // of an escape sequence, the first two after the first
   int leaders_ = 0;
   char firstLeader_ = 0;
   int args_ = 0;                // the parameter being read, from 0
@@ -191,7 +215,8 @@ class OutputScanner {
   Charset sets_[4] = {Charset::kUtf8, Charset::kUtf8, Charset::kUtf8, Charset::kUtf8};
   int shiftedIn_ = 0;
   bool singleShift_ = false;  // may still be pending
-  bool eightBitControls_ = false;
+  // G0 to G3 as the output designated them, for ScreenState.
+  std::array<std::string, 4> designations_{"B", "B", "B", "B"};
   // What libvterm's pen and the pen DECSC saved hold of the attributes it
   // drops, as SideAttribute bits; its font is always these.
   std::uint8_t side_ = 0;
@@ -224,6 +249,10 @@ class OutputScanner {
   bool droppingString_ = false;   // too long: the rest goes nowhere
   // A pending wrap is possible: text came after the last carriage return.
   bool textSinceReturn_ = true;
+  bool wrapMayStand_ = false;
+  // A string libvterm 0.1.4 does not know (SOS, PM, APC) is open: a
+  // terminal takes all up to its end as part of it.
+  bool unknownString_ = false;
 
   // Plain text.
   bool inPlain_ = false;

@@ -12,9 +12,30 @@ namespace {
 using wire::Get;
 using wire::Put;
 
+// A truth value is a byte of 0 or 1.
+void PutBool(std::string& out, bool value) { Put(out, static_cast<std::uint8_t>(value)); }
+
+bool GetBool(std::string_view& in, bool& value) {
+  std::uint8_t byte = 0;
+  if (!Get(in, byte) || byte > 1) return false;
+  value = byte == 1;
+  return true;
+}
+
+void PutInt(std::string& out, int value) { Put(out, static_cast<std::int32_t>(value)); }
+
+// A whole number from `low` to `high`.
+bool GetInt(std::string_view& in, int& value, int low, int high) {
+  std::int32_t number = 0;
+  if (!Get(in, number) || number < low || number > high) return false;
+  value = number;
+  return true;
+}
+
 void PutColour(std::string& out, const Colour& colour) {
   Put(out, static_cast<std::uint8_t>(colour.kind));
-  Put(out, colour.index);
+  if (colour.kind == Colour::kIndexed) Put(out, colour.index);
+  if (colour.kind != Colour::kRgb) return;
   Put(out, colour.red);
   Put(out, colour.green);
   Put(out, colour.blue);
@@ -23,9 +44,11 @@ void PutColour(std::string& out, const Colour& colour) {
 bool GetColour(std::string_view& in, Colour& colour) {
   std::uint8_t kind = 0;
   if (!Get(in, kind) || kind > Colour::kRgb) return false;
+  colour = {};
   colour.kind = static_cast<Colour::Kind>(kind);
-  return Get(in, colour.index) && Get(in, colour.red) && Get(in, colour.green) &&
-         Get(in, colour.blue);
+  if (colour.kind == Colour::kIndexed) return Get(in, colour.index);
+  if (colour.kind != Colour::kRgb) return true;
+  return Get(in, colour.red) && Get(in, colour.green) && Get(in, colour.blue);
 }
 
 std::uint8_t FlagsOf(const CellStyle& style) {
@@ -45,45 +68,93 @@ void SetFlags(CellStyle& style, std::uint8_t flags) {
   style.overline = flags & 128;
 }
 
-constexpr std::uint8_t kKnownFlags = 255;
+void PutStyle(std::string& out, const CellStyle& style) {
+  PutColour(out, style.foreground);
+  PutColour(out, style.background);
+  Put(out, FlagsOf(style));
+  Put(out, style.underline);
+}
 
-bool IsCharacter(char32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
-
-bool GetCell(std::string_view& in, DisplayCell& cell) {
-  for (char32_t& c : cell.chars) {
-    std::uint32_t value = 0;
-    if (!Get(in, value) || !IsCharacter(value)) return false;
-    c = value;
-  }
+bool GetStyle(std::string_view& in, CellStyle& style) {
   std::uint8_t flags = 0;
-  if (!Get(in, cell.width) || cell.width > 2 || !GetColour(in, cell.style.foreground) ||
-      !GetColour(in, cell.style.background) || !Get(in, flags) || (flags & ~kKnownFlags) != 0 ||
-      !Get(in, cell.style.underline) || cell.style.underline > 3)
+  if (!GetColour(in, style.foreground) || !GetColour(in, style.background) || !Get(in, flags) ||
+      !Get(in, style.underline) || style.underline > 3)
     return false;
-  SetFlags(cell.style, flags);
+  SetFlags(style, flags);
   return true;
 }
 
-void PutCell(std::string& out, const DisplayCell& cell) {
-  for (const char32_t c : cell.chars) Put(out, static_cast<std::uint32_t>(c));
-  Put(out, cell.width);
-  PutColour(out, cell.style.foreground);
-  PutColour(out, cell.style.background);
-  Put(out, FlagsOf(cell.style));
-  Put(out, cell.style.underline);
+bool IsCharacter(std::uint32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
+
+// Seven bits a byte, the low ones first, the top bit set on all but the
+// last: most characters take one byte, none more than three.
+void PutCharacter(std::string& out, std::uint32_t c) {
+  for (; c >= 0x80; c >>= 7) out.push_back(static_cast<char>((c & 0x7F) | 0x80));
+  out.push_back(static_cast<char>(c));
+}
+
+bool GetCharacter(std::string_view& in, char32_t& c) {
+  std::uint32_t value = 0;
+  for (int shift = 0; shift <= 14; shift += 7) {
+    std::uint8_t byte = 0;
+    if (!Get(in, byte)) return false;
+    value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) {
+      c = value;
+      return value != 0 && IsCharacter(value);
+    }
+  }
+  return false;
+}
+
+// A cell is a byte of how many characters it holds (bits 0-2), its width
+// (bits 3-4) and whether its style differs from the cell before it (bit 5),
+// then the characters, then that style. Most of a screen is blanks and runs
+// of one style: a byte or two a cell.
+constexpr std::uint8_t kCountBits = 7;
+constexpr int kWidthShift = 3;
+constexpr std::uint8_t kWidthBits = 3 << kWidthShift;
+constexpr std::uint8_t kStyleFollows = 1 << 5;
+
+void PutCell(std::string& out, const DisplayCell& cell, const CellStyle& before) {
+  const auto count = static_cast<std::uint8_t>(
+      std::find(cell.chars.begin(), cell.chars.end(), char32_t{0}) - cell.chars.begin());
+  const bool styled = cell.style != before;
+  Put(out,
+      static_cast<std::uint8_t>(count | cell.width << kWidthShift | (styled ? kStyleFollows : 0)));
+  for (std::uint8_t i = 0; i < count; ++i) PutCharacter(out, cell.chars[i]);
+  if (styled) PutStyle(out, cell.style);
+}
+
+bool GetCell(std::string_view& in, DisplayCell& cell, const CellStyle& before) {
+  std::uint8_t head = 0;
+  if (!Get(in, head) || (head & ~(kCountBits | kWidthBits | kStyleFollows)) != 0) return false;
+  const int count = head & kCountBits;
+  cell.width = static_cast<std::uint8_t>((head & kWidthBits) >> kWidthShift);
+  if (count > kMaxCharsPerCell || cell.width > 2 || (cell.width == 0 && count > 0)) return false;
+  for (int i = 0; i < count; ++i)
+    if (!GetCharacter(in, cell.chars[static_cast<std::size_t>(i)])) return false;
+  cell.style = before;
+  return (head & kStyleFollows) == 0 || GetStyle(in, cell.style);
 }
 
 // A width-2 cell is followed by its width-0 right half, and only it.
-bool RowsHold(const DisplayCells& cells) {
-  for (int row = 0; row < kRows; ++row)
-    for (int column = 0; column < kColumns; ++column) {
-      const std::uint8_t width = cells[static_cast<std::size_t>(CellIndex(row, column))].width;
-      const bool afterWide =
-          column > 0 && cells[static_cast<std::size_t>(CellIndex(row, column - 1))].width == 2;
-      if ((width == 0) != afterWide) return false;
-      if (width == 2 && column == kColumns - 1) return false;
-    }
+bool RowHolds(std::span<const DisplayCell> row) {
+  for (std::size_t column = 0; column < row.size(); ++column) {
+    const bool afterWide = column > 0 && row[column - 1].width == 2;
+    if ((row[column].width == 0) != afterWide) return false;
+    if (row[column].width == 2 && column + 1 == row.size()) return false;
+  }
   return true;
+}
+
+// What ESC and a set's intermediate may be followed by: up to two more
+// intermediates, and a final byte.
+bool IsDesignation(std::string_view set) {
+  if (set.empty() || set.size() > 3) return false;
+  const auto final = static_cast<unsigned char>(set.back());
+  return final >= 0x30 && final <= 0x7E &&
+         std::all_of(set.begin(), set.end() - 1, [](char c) { return c >= 0x20 && c <= 0x2F; });
 }
 
 // Off, or one the terminal knows.
@@ -91,59 +162,121 @@ bool OffOrOneOf(int value, const int (&modes)[4]) {
   return value == 0 || std::find(std::begin(modes), std::end(modes), value) != std::end(modes);
 }
 
+void PutState(std::string& out, const ScreenState& state) {
+  PutInt(out, state.rows);
+  PutInt(out, state.columns);
+  PutInt(out, state.cursorRow);
+  PutInt(out, state.cursorColumn);
+  PutBool(out, state.cursorVisible);
+  PutBool(out, state.cursorStyle.has_value());
+  const CursorStyle style = state.cursorStyle.value_or(CursorStyle{});
+  Put(out, static_cast<std::uint8_t>(style.shape));
+  PutBool(out, style.blinking);
+  PutBool(out, state.pendingWrap);
+  PutBool(out, state.autowrap);
+  PutBool(out, state.insert);
+  PutBool(out, state.origin);
+  PutBool(out, state.leftRightMarginMode);
+  PutBool(out, state.betweenSequences);
+  PutInt(out, state.top);
+  PutInt(out, state.bottom);
+  PutInt(out, state.left);
+  PutInt(out, state.right);
+  Put(out, static_cast<std::uint8_t>(state.gl));
+  for (const std::string& set : state.charsets) {
+    Put(out, static_cast<std::uint8_t>(set.size()));
+    out.append(set);
+  }
+  PutStyle(out, state.pen);
+}
+
+bool GetState(std::string_view& in, ScreenState& state) {
+  bool hasStyle = false, blinking = false;
+  std::uint8_t shape = 0, gl = 0;
+  if (!GetInt(in, state.rows, 1, kMostRows) || !GetInt(in, state.columns, 1, kMostColumns) ||
+      !GetInt(in, state.cursorRow, 0, state.rows - 1) ||
+      !GetInt(in, state.cursorColumn, 0, state.columns - 1) || !GetBool(in, state.cursorVisible) ||
+      !GetBool(in, hasStyle) || !Get(in, shape) ||
+      shape > static_cast<std::uint8_t>(CursorShapeKind::kBar) || !GetBool(in, blinking) ||
+      !GetBool(in, state.pendingWrap) || !GetBool(in, state.autowrap) ||
+      !GetBool(in, state.insert) || !GetBool(in, state.origin) ||
+      !GetBool(in, state.leftRightMarginMode) || !GetBool(in, state.betweenSequences) ||
+      !GetInt(in, state.top, 0, state.rows - 1) ||
+      !GetInt(in, state.bottom, state.top, state.rows - 1) ||
+      !GetInt(in, state.left, 0, state.columns - 1) ||
+      !GetInt(in, state.right, state.left, state.columns - 1) || !Get(in, gl) || gl > 3)
+    return false;
+  if (hasStyle) state.cursorStyle = CursorStyle{static_cast<CursorShapeKind>(shape), blinking};
+  state.gl = gl;
+  for (std::string& set : state.charsets) {
+    std::uint8_t length = 0;
+    if (!Get(in, length) || length > in.size()) return false;
+    set.assign(in.substr(0, length));
+    in.remove_prefix(length);
+    if (!IsDesignation(set)) return false;
+  }
+  return GetStyle(in, state.pen);
+}
+
+void PutModes(std::string& out, const KeyModes& modes) {
+  Put(out, static_cast<std::uint8_t>(modes.cursorKeys | modes.keypad << 1 |
+                                     modes.bracketedPaste << 2 | modes.focusEvents << 3));
+  PutInt(out, modes.mouseTracking);
+  PutInt(out, modes.mouseEncoding);
+  PutInt(out, modes.modifyOtherKeys);
+}
+
+bool GetModes(std::string_view& in, KeyModes& modes) {
+  std::uint8_t flags = 0;
+  if (!Get(in, flags) || flags > 15 || !GetInt(in, modes.mouseTracking, 0, 0xFFFF) ||
+      !OffOrOneOf(modes.mouseTracking, kMouseModes) ||
+      !GetInt(in, modes.mouseEncoding, 0, 0xFFFF) ||
+      !OffOrOneOf(modes.mouseEncoding, kMouseEncodings) ||
+      !GetInt(in, modes.modifyOtherKeys, 0, 0xFFFF))
+    return false;
+  modes.cursorKeys = flags & 1;
+  modes.keypad = flags & 2;
+  modes.bracketedPaste = flags & 4;
+  modes.focusEvents = flags & 8;
+  return true;
+}
+
 }  // namespace
+
+ScreenPicture BlankPicture(int rows, int columns) {
+  ScreenPicture picture;
+  picture.grid = CellGrid(rows, columns);
+  picture.state.rows = rows;
+  picture.state.columns = columns;
+  picture.state.bottom = rows - 1;
+  picture.state.right = columns - 1;
+  return picture;
+}
 
 std::string EncodePicture(const ScreenPicture& picture) {
   std::string out;
-  Put(out, static_cast<std::int32_t>(picture.cursor.row));
-  Put(out, static_cast<std::int32_t>(picture.cursor.column));
-  Put(out, static_cast<std::uint8_t>(picture.cursor.visible));
-  Put(out, static_cast<std::uint8_t>(picture.cursor.style.has_value()));
-  const CursorStyle style = picture.cursor.style.value_or(CursorStyle{});
-  Put(out, static_cast<std::uint8_t>(style.shape));
-  Put(out, static_cast<std::uint8_t>(style.blinking));
-  const KeyModes& modes = picture.modes;
-  Put(out, static_cast<std::uint8_t>(modes.cursorKeys | modes.keypad << 1 |
-                                     modes.bracketedPaste << 2 | modes.focusEvents << 3));
-  Put(out, static_cast<std::int32_t>(modes.mouseTracking));
-  Put(out, static_cast<std::int32_t>(modes.mouseEncoding));
-  Put(out, static_cast<std::int32_t>(modes.modifyOtherKeys));
-  Put(out, static_cast<std::uint8_t>(picture.bell));
-  Put(out, static_cast<std::uint32_t>(picture.cells.size()));
-  for (const DisplayCell& cell : picture.cells) PutCell(out, cell);
+  PutState(out, picture.state);
+  PutModes(out, picture.modes);
+  CellStyle before;
+  for (const DisplayCell& cell : picture.grid.cells) {
+    PutCell(out, cell, before);
+    before = cell.style;
+  }
   return out;
 }
 
 std::optional<ScreenPicture> DecodePicture(std::string_view in) {
   ScreenPicture picture;
-  std::int32_t row = 0, column = 0, mouse = 0, encoding = 0, modifyKeys = 0;
-  std::uint8_t visible = 0, hasStyle = 0, shape = 0, blinking = 0, modeFlags = 0, bell = 0;
-  std::uint32_t count = 0;
-  if (!Get(in, row) || !Get(in, column) || !Get(in, visible) || !Get(in, hasStyle) ||
-      !Get(in, shape) || !Get(in, blinking) || !Get(in, modeFlags) || !Get(in, mouse) ||
-      !Get(in, encoding) || !Get(in, modifyKeys) || !Get(in, bell) || !Get(in, count))
-    return std::nullopt;
-  if (row < 0 || row >= kRows || column < 0 || column >= kColumns || visible > 1 || hasStyle > 1 ||
-      shape > static_cast<std::uint8_t>(CursorShapeKind::kBar) || blinking > 1 || modeFlags > 15 ||
-      !OffOrOneOf(mouse, kMouseModes) || !OffOrOneOf(encoding, kMouseEncodings) || modifyKeys < 0 ||
-      modifyKeys > 0xFFFF || bell > 1 || count != static_cast<std::uint32_t>(kCells))
-    return std::nullopt;
-  picture.cursor.row = row;
-  picture.cursor.column = column;
-  picture.cursor.visible = visible;
-  if (hasStyle)
-    picture.cursor.style = CursorStyle{static_cast<CursorShapeKind>(shape), blinking == 1};
-  picture.modes.cursorKeys = modeFlags & 1;
-  picture.modes.keypad = modeFlags & 2;
-  picture.modes.bracketedPaste = modeFlags & 4;
-  picture.modes.focusEvents = modeFlags & 8;
-  picture.modes.mouseTracking = mouse;
-  picture.modes.mouseEncoding = encoding;
-  picture.modes.modifyOtherKeys = modifyKeys;
-  picture.bell = bell;
-  for (DisplayCell& cell : picture.cells)
-    if (!GetCell(in, cell)) return std::nullopt;
-  if (!in.empty() || !RowsHold(picture.cells)) return std::nullopt;
+  if (!GetState(in, picture.state) || !GetModes(in, picture.modes)) return std::nullopt;
+  picture.grid = CellGrid(picture.state.rows, picture.state.columns);
+  CellStyle before;
+  for (DisplayCell& cell : picture.grid.cells) {
+    if (!GetCell(in, cell, before)) return std::nullopt;
+    before = cell.style;
+  }
+  if (!in.empty()) return std::nullopt;
+  for (int row = 0; row < picture.grid.rows; ++row)
+    if (!RowHolds(picture.grid.Row(row))) return std::nullopt;
   return picture;
 }
 

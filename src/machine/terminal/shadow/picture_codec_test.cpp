@@ -4,19 +4,23 @@
 
 #include <functional>
 
+#include "machine/terminal/shadow/hosted_screen.h"
+
 namespace zcg::terminal {
 namespace {
 
+// A screen of 7 x 30 with a bit of everything; its last row is blank.
 ScreenPicture APicture() {
-  HostedScreen hosted;
+  HostedScreen hosted(7, 30);
   hosted.Feed(
       "\x1b[?1h\x1b[?1002;1006h\x1b[3 q\x1b[1;31mred\x1b[0m \xe4\xb8\xad\x1b[38;2;1;2;3mrgb "
-      "\x1b[2;8;53mx\a");
+      "\x1b[2;8;53mx\x1b[48;5;17me\xcc\x81\x1b[m\r\n\x1b[2;6r\x1b[?69h\x1b[4;20s\x1b[4h"
+      "\x1b)%5\x0e\x1b[6;1H\x1b[44m" +
+      std::string(30, 'w') + "\x1b]0;ti");
   ScreenPicture picture;
-  hosted.ReadCells(picture.cells);
-  picture.cursor = hosted.Cursor();
+  hosted.ReadCells(picture.grid);
+  picture.state = hosted.State();
   picture.modes = hosted.Modes();
-  picture.bell = hosted.TakeBell();
   return picture;
 }
 
@@ -24,57 +28,106 @@ TEST(PictureCodec, GivesBackWhatWasSent) {
   const ScreenPicture sent = APicture();
   const std::optional<ScreenPicture> got = DecodePicture(EncodePicture(sent));
   ASSERT_TRUE(got);
-  EXPECT_EQ(got->cells, sent.cells);
-  EXPECT_EQ(got->cursor, sent.cursor);
+  EXPECT_TRUE(got->grid == sent.grid);
+  EXPECT_EQ(got->state, sent.state);
   EXPECT_EQ(got->modes, sent.modes);
+  // What the fixture is meant to hold, so that each field is seen to travel.
   EXPECT_TRUE(got->modes.cursorKeys && got->modes.mouseTracking == 1002);
-  EXPECT_TRUE(got->bell);
-  EXPECT_EQ(got->cells[4].width, 2) << "the wide character is a cell pair";
-  EXPECT_TRUE(got->cells[10].style.faint && got->cells[10].style.conceal &&
-              got->cells[10].style.overline);
+  EXPECT_EQ(got->grid.At(0, 4).width, 2) << "the wide character is a cell pair";
+  EXPECT_EQ(got->grid.At(0, 4).chars[0], U'\u4E2D');
+  EXPECT_EQ(got->grid.At(0, 10).style.foreground, Colour::Rgb(1, 2, 3));
+  EXPECT_TRUE(got->grid.At(0, 10).style.faint && got->grid.At(0, 10).style.overline);
+  EXPECT_EQ(got->grid.At(0, 11).chars[1], U'\u0301');
+  EXPECT_EQ(got->state.top, 1);
+  EXPECT_EQ(got->state.right, 19);
+  EXPECT_TRUE(got->state.insert && got->state.pendingWrap && !got->state.betweenSequences);
+  EXPECT_EQ(got->state.charsets[1], "%5");
+  EXPECT_EQ(got->state.gl, 1);
+  EXPECT_EQ(got->state.pen.background, Colour::Indexed(4));
+  EXPECT_EQ(got->state.cursorStyle, (CursorStyle{CursorShapeKind::kUnderline, true}));
+
+  const ScreenPicture blank = BlankPicture(3, 1000);
+  const std::optional<ScreenPicture> wide = DecodePicture(EncodePicture(blank));
+  ASSERT_TRUE(wide);
+  EXPECT_TRUE(wide->grid == blank.grid);
+  EXPECT_EQ(wide->state, blank.state);
+  EXPECT_LT(EncodePicture(blank).size(), 4000U) << "a blank costs a byte";
 }
 
-// The bytes of a picture, each field at its place in the encoding.
-constexpr std::size_t kRowAt = 0;
-constexpr std::size_t kVisibleAt = 8;
-constexpr std::size_t kShapeAt = 10;
-constexpr std::size_t kMouseAt = 13;
-constexpr std::size_t kCellsAt = 30;
-constexpr std::size_t kCellBytes = 37;
-constexpr std::size_t kWidthAt = 24;  // within a cell
-constexpr std::size_t kKindAt = 25;
-
+// A picture no shadow would send, made by spoiling a good one, field by
+// field where a field can hold the wrong thing and byte by byte where only
+// the encoding can.
 TEST(PictureCodec, RefusesWhatNoShadowWouldSend) {
-  const std::string good = EncodePicture(APicture());
+  const ScreenPicture good = APicture();
   struct Row {
+    const char* label;
+    std::function<void(ScreenPicture&)> spoil;
+  };
+  const Row rows[] = {
+      {"no rows", [](ScreenPicture& p) { p.state.rows = 0; }},
+      {"more columns than any screen the shadow keeps",
+       [](ScreenPicture& p) { p.state.columns = kMostColumns + 1; }},
+      {"a size the cells are not", [](ScreenPicture& p) { p.state.rows = 8; }},
+      {"a cursor below the screen", [](ScreenPicture& p) { p.state.cursorRow = 7; }},
+      {"a cursor left of it", [](ScreenPicture& p) { p.state.cursorColumn = -1; }},
+      {"an unknown cursor shape",
+       [](ScreenPicture& p) { p.state.cursorStyle->shape = static_cast<CursorShapeKind>(3); }},
+      {"a region upside down", [](ScreenPicture& p) { p.state.top = 4, p.state.bottom = 3; }},
+      {"a region past the bottom", [](ScreenPicture& p) { p.state.bottom = 7; }},
+      {"a left margin past the right one", [](ScreenPicture& p) { p.state.left = 20; }},
+      {"a right margin past the edge", [](ScreenPicture& p) { p.state.right = 30; }},
+      {"a set of four bytes", [](ScreenPicture& p) { p.state.charsets[0] = "%%%5"; }},
+      {"a set of none", [](ScreenPicture& p) { p.state.charsets[2] = ""; }},
+      {"a set with a control in it",
+       [](ScreenPicture& p) {
+         p.state.charsets[3] =
+             "\x1b"
+             "B";
+       }},
+      {"a set ending in an intermediate", [](ScreenPicture& p) { p.state.charsets[1] = "B%"; }},
+      {"a shift to G4", [](ScreenPicture& p) { p.state.gl = 4; }},
+      {"an underline of no kind", [](ScreenPicture& p) { p.state.pen.underline = 4; }},
+      {"a colour of no kind",
+       [](ScreenPicture& p) { p.state.pen.foreground.kind = static_cast<Colour::Kind>(3); }},
+      {"an unknown mouse mode", [](ScreenPicture& p) { p.modes.mouseTracking = 1001; }},
+      {"a surrogate for a character", [](ScreenPicture& p) { p.grid.At(1, 0).chars[0] = 0xD800; }},
+      {"a character beyond Unicode", [](ScreenPicture& p) { p.grid.At(1, 0).chars[0] = 0x110000; }},
+      {"a right half with nothing wide before it",
+       [](ScreenPicture& p) { p.grid.At(0, 0).width = 0, p.grid.At(0, 0).chars = {}; }},
+      {"a right half holding a character",
+       [](ScreenPicture& p) { p.grid.At(0, 5).chars[0] = 'x'; }},
+      {"a wide cell in the last column", [](ScreenPicture& p) { p.grid.At(2, 29).width = 2; }},
+      {"a cell of width 3", [](ScreenPicture& p) { p.grid.At(2, 0).width = 3; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ScreenPicture picture = good;
+    row.spoil(picture);
+    EXPECT_FALSE(DecodePicture(EncodePicture(picture)));
+  }
+
+  // The state's header: rows, columns and the cursor as four 32-bit
+  // numbers, then the cursor's visibility, one byte of 0 or 1.
+  constexpr std::size_t kVisibleAt = 16;
+  const std::string bytes = EncodePicture(good);
+  struct ByteRow {
     const char* label;
     std::function<void(std::string&)> spoil;
   };
-  const Row rows[] = {
-      {"a cursor above the screen", [](std::string& b) { b[kRowAt + 3] = '\xff'; }},
+  const ByteRow byteRows[] = {
       {"a truth value of 7", [](std::string& b) { b[kVisibleAt] = 7; }},
-      {"an unknown cursor shape", [](std::string& b) { b[kShapeAt] = 9; }},
-      {"an unknown mouse mode", [](std::string& b) { b[kMouseAt] = 5; }},
-      {"a surrogate for a character",
-       [](std::string& b) {
-         b[kCellsAt] = '\x00', b[kCellsAt + 1] = '\xd8', b[kCellsAt + 2] = 0, b[kCellsAt + 3] = 0;
-       }},
-      {"a colour of no kind", [](std::string& b) { b[kCellsAt + kKindAt] = 3; }},
-      {"a right half with nothing wide before it",
-       [](std::string& b) { b[kCellsAt + kWidthAt] = 0; }},
-      {"a wide cell in the last column",
-       [](std::string& b) { b[kCellsAt + 79 * kCellBytes + kWidthAt] = 2; }},
+      {"unknown bits in the last cell's first byte", [](std::string& b) { b.back() |= 0x40; }},
       {"cut short", [](std::string& b) { b.pop_back(); }},
       {"bytes after it", [](std::string& b) { b.push_back(0); }},
       {"nothing", [](std::string& b) { b.clear(); }},
   };
-  for (const Row& row : rows) {
+  for (const ByteRow& row : byteRows) {
     SCOPED_TRACE(row.label);
-    std::string bytes = good;
-    row.spoil(bytes);
-    EXPECT_FALSE(DecodePicture(bytes));
+    std::string spoiled = bytes;
+    row.spoil(spoiled);
+    EXPECT_FALSE(DecodePicture(spoiled));
   }
-  EXPECT_TRUE(DecodePicture(good)) << "the fixture itself is fine";
+  EXPECT_TRUE(DecodePicture(bytes)) << "the fixture itself is fine";
 }
 
 }  // namespace

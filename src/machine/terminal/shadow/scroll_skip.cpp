@@ -59,16 +59,6 @@ void ScrollSkip::Feed(std::string_view output) {
   unfinished_.assign(input);
 }
 
-void ScrollSkip::Insert(std::string_view bytes) {
-  Flush();
-  marks_.clear();
-  scanner_.Scan(bytes, held_, marks_, /*own=*/true);
-  for (const ScanMark& mark : marks_) Take(mark);
-  cuts_.push_back(HeldEnd());
-  WriteUpTo(HeldEnd());
-  scanner_.RestartPlain();
-}
-
 void ScrollSkip::Flush() {
   EndRun(HeldEnd());
   scanner_.RestartPlain();
@@ -102,9 +92,9 @@ void ScrollSkip::Take(const ScanMark& mark) {
     case ScanMark::kSgr:
       if (running) sgrs_.push_back({mark.at, mark.other, mark.resets});
       break;
-    case ScanMark::kReply:
+    case ScanMark::kSoftReset:
       cuts_.push_back(mark.at);
-      replies_.push_back(mark);
+      softResets_.push_back(mark.at);
       break;
   }
 }
@@ -162,22 +152,22 @@ void ScrollSkip::LeaveOut(const Skip& skip) {
                                           [&](const Sgr& sgr) { return sgr.begin >= skip.to; }));
 }
 
-// Writes what is held up to `end`, cut where the full parse cuts it, and
-// gives the answers owed on the way.
+// Writes what is held up to `end`, cut where the full parse cuts it, with
+// the soft resets due on the way.
 void ScrollSkip::WriteUpTo(std::uint64_t end) {
-  GiveRepliesDue();  // an answer owed where the last write ended
+  SoftResetsDue();  // one due where the last write ended
   while (heldStart_ < end) {
     const std::uint64_t stop = !cuts_.empty() && cuts_.front() < end ? cuts_.front() : end;
     emulator_.Write(std::string_view(held_).substr(0, stop - heldStart_));
     Drop(stop);
-    GiveRepliesDue();
+    SoftResetsDue();
   }
 }
 
-void ScrollSkip::GiveRepliesDue() {
-  while (!replies_.empty() && replies_.front().at <= heldStart_) {
-    emulator_.Reply(OutputScanner::UnknownRequestReply(replies_.front().other != 0));
-    replies_.pop_front();
+void ScrollSkip::SoftResetsDue() {
+  while (!softResets_.empty() && softResets_.front() <= heldStart_) {
+    emulator_.SoftReset();
+    softResets_.pop_front();
   }
 }
 

@@ -41,8 +41,10 @@ class ScrollSkip {
    public:
     virtual ~Emulator() = default;
     virtual void Write(std::string_view bytes) = 0;
-    // An answer to the application, due after the bytes written so far.
-    virtual void Reply(std::string_view bytes) = 0;
+    // DECSTR, which the output asked for right after the bytes written so
+    // far: the terminal's modes, margins, character sets and pen as
+    // OutputScanner::SoftReset leaves them, the cursor where it is.
+    virtual void SoftReset() = 0;
     // The cursor's row, 0-based; nothing while a row is double width or
     // height, whose text wraps at another column, and then nothing is left
     // out.
@@ -57,10 +59,13 @@ class ScrollSkip {
 
   // The application's output, in any pieces.
   void Feed(std::string_view output);
-  // Bytes of the host's own, parsed after all the output before them.
-  void Insert(std::string_view bytes);
   // Hands over everything held back but a UTF-8 character still unfinished.
   void Flush();
+
+  // What the output left, once all of it is handed over (see
+  // OutputScanner); a UTF-8 character unfinished is not yet scanned.
+  const OutputScanner& Scanner() const { return scanner_; }
+  bool HoldsPartOfACharacter() const { return !unfinished_.empty(); }
 
  private:
   struct LineFeed {
@@ -91,7 +96,7 @@ class ScrollSkip {
   std::optional<Skip> FindSkip() const;
   void LeaveOut(const Skip& skip);
   void WriteUpTo(std::uint64_t end);
-  void GiveRepliesDue();
+  void SoftResetsDue();
   void Drop(std::uint64_t upTo);
   std::uint64_t HeldEnd() const { return heldStart_ + held_.size(); }
 
@@ -103,7 +108,7 @@ class ScrollSkip {
   std::string held_;        // scanned, not yet written
   std::uint64_t heldStart_ = 0;
   std::deque<std::uint64_t> cuts_;  // where the full parse ends a write
-  std::deque<ScanMark> replies_;
+  std::deque<std::uint64_t> softResets_;
   std::vector<ScanMark> marks_;
   std::optional<Run> run_;
   std::vector<LineFeed> lineFeeds_;  // the last ones, a ring

@@ -17,7 +17,7 @@ namespace {
 class RecordingEmulator : public ScrollSkip::Emulator {
  public:
   void Write(std::string_view bytes) override { written += bytes; }
-  void Reply(std::string_view bytes) override { written += "<reply>" + std::string(bytes); }
+  void SoftReset() override { written += "<soft reset>"; }
   std::optional<int> CursorRowForSkip() override { return kRows - 1; }
   std::string written;
 };
@@ -36,7 +36,7 @@ class Vterm : public ScrollSkip::Emulator {
     vterm_input_write(vt_, bytes.data(), bytes.size());
     written += bytes;
   }
-  void Reply(std::string_view) override {}
+  void SoftReset() override {}
   std::optional<int> CursorRowForSkip() override { return std::nullopt; }
   std::string written;
 
@@ -89,6 +89,18 @@ TEST(ScrollSkip, ParsesEverythingWhereTextMayDoMoreThanScroll) {
   EXPECT_EQ(emulator.written, Lines(2000)) << "with the skip off";
 }
 
+// libvterm 0.1.4 ignores DECSTR, so the emulator is told to carry it out
+// right after it; from then on text may scroll by unparsed again.
+TEST(ScrollSkip, ASoftResetIsDueRightAfterItsSequence) {
+  RecordingEmulator emulator;
+  ScrollSkip skip(emulator, true);
+  const std::string before = "\x1b[?7l" + Lines(2000) + "\x1b[!p";
+  skip.Feed(before + Lines(10000));
+  skip.Flush();
+  EXPECT_TRUE(emulator.written.starts_with(before + "<soft reset>"));
+  EXPECT_LT(emulator.written.size(), before.size() + Lines(10000).size() / 10);
+}
+
 std::string Repeat(std::string_view text, int times) {
   std::string repeated;
   for (int n = 0; n < times; ++n) repeated += text;
@@ -96,19 +108,19 @@ std::string Repeat(std::string_view text, int times) {
 }
 
 // Feeds the reads to a screen that may leave text out and to one that
-// parses every byte, and compares what they show and answer.
+// parses every byte, and compares what they show and the state they report.
 void ExpectTheSameScreen(const std::vector<std::string_view>& reads) {
   HostedScreen fast(true), full(false);
   for (std::string_view read : reads) {
     fast.Feed(read);
     full.Feed(read);
   }
-  DisplayCells a, b;
+  CellGrid a, b;
   fast.ReadCells(a);
   full.ReadCells(b);
   EXPECT_TRUE(a == b);
   EXPECT_EQ(fast.Cursor(), full.Cursor());
-  EXPECT_EQ(fast.TakeReplies(), full.TakeReplies());
+  EXPECT_EQ(fast.State(), full.State());
   fast.Feed("x");
   full.Feed("x");
   EXPECT_EQ(fast.Cell(fast.Cursor().row, fast.Cursor().column - 1),
@@ -145,6 +157,9 @@ TEST(ScrollSkip, AFloodLeavesTheScreenAsTheFullParseDoes) {
          return text;
        }()},
       {"a query in the middle", Lines(1000) + "\x1b[6n" + Lines(1000)},
+      {"a soft reset in the middle, after line drawing",
+       "\x1b(0\x1b[5;20r" + Lines(1000) + "\x1b[!p" + Lines(1000)},
+      {"a full line last, its wrap pending", Lines(1000) + std::string(80, 'w')},
       // Faint, conceal and overline go in the pen's font, which the pen put
       // back in place of what is left out must hold too.
       {"faint, concealed and overlined lines with resets",

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "machine/terminal/shadow/hosted_screen.h"
 #include "machine/terminal/shadow/picture_codec.h"
@@ -31,30 +31,36 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-std::string Picture(HostedScreen& hosted) {
+std::string Picture(const HostedScreen& hosted) {
   ScreenPicture picture;
-  hosted.ReadCells(picture.cells);
-  picture.cursor = hosted.Cursor();
+  hosted.ReadCells(picture.grid);
+  picture.state = hosted.State();
   picture.modes = hosted.Modes();
-  picture.bell = hosted.TakeBell();
   return EncodePicture(picture);
 }
 
-void Paint(HostedScreen& hosted, std::string_view payload) {
-  bool hasCursor = false;
-  HostedCursor cursor;
-  std::uint32_t count = 0;
-  if (!wire::Get(payload, hasCursor) || !wire::Get(payload, cursor) || !wire::Get(payload, count))
-    return;
-  std::vector<CellChange> changes;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    CellChange change;
-    if (!wire::Get(payload, change)) return;
-    if (change.row < 0 || change.row >= kRows || change.column < 0 || change.column >= kColumns)
-      return;
-    changes.push_back(change);
-  }
-  hosted.Paint(changes, hasCursor ? std::optional(cursor) : std::nullopt);
+// A size no terminal has is ignored.
+void Resize(HostedScreen& hosted, std::string_view payload) {
+  int rows = 0, columns = 0;
+  if (!wire::Get(payload, rows) || !wire::Get(payload, columns) || !payload.empty()) return;
+  if (rows < 1 || rows > kMostRows || columns < 1 || columns > kMostColumns) return;
+  hosted.Resize(rows, columns);
+}
+
+// One part of the picture, taken afresh at offset 0 and kept for the parts
+// after it; once the last has gone, the shadow keeps none of it.
+void PicturePart(const HostedScreen& hosted, std::string_view payload, std::string& picture,
+                 std::string& answers) {
+  std::uint32_t offset = 0;
+  if (!wire::Get(payload, offset) || !payload.empty()) return;
+  if (offset == 0) picture = Picture(hosted);
+  const std::size_t from = std::min<std::size_t>(offset, picture.size());
+  const std::size_t length = std::min(shadow_message::kPicturePart, picture.size() - from);
+  std::string part;
+  wire::Put(part, static_cast<std::uint32_t>(picture.size()));
+  part.append(picture, from, length);
+  wire::Frame(shadow_message::kScreen, part, answers);
+  if (from + length == picture.size()) std::string().swap(picture);
 }
 
 }  // namespace
@@ -62,6 +68,7 @@ void Paint(HostedScreen& hosted, std::string_view payload) {
 void ServeHostedScreen(int input, int output) {
   HostedScreen hosted;
   wire::MessageReader reader;
+  std::string picture;
   char bytes[kReadBytes];
   for (;;) {
     const ssize_t n = read(input, bytes, sizeof bytes);
@@ -75,24 +82,16 @@ void ServeHostedScreen(int input, int output) {
           hosted.Feed(message->payload);
           break;
         case shadow_message::kPicture:
-          wire::Frame(shadow_message::kScreen, Picture(hosted), answers);
+          PicturePart(hosted, message->payload, picture, answers);
           break;
-        case shadow_message::kScrollUp: {
-          std::string_view payload = message->payload;
-          int rows = 0;
-          if (wire::Get(payload, rows) && rows > 0 && rows <= kRows) hosted.ScrollUp(rows);
-          break;
-        }
-        case shadow_message::kPaint:
-          Paint(hosted, message->payload);
+        case shadow_message::kResize:
+          Resize(hosted, message->payload);
           break;
         default:
           break;
       }
     }
     if (reader.Broken()) return;
-    if (std::string replies = hosted.TakeReplies(); !replies.empty())
-      wire::Frame(shadow_message::kReplies, replies, answers);
     if (!answers.empty() && !WriteAll(output, answers)) return;
   }
 }

@@ -1,25 +1,30 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
-// The shadow process: the hosted screen, fed the shell's output and asked
-// for its picture by the relay over a pair of pipes (see relay/shadow_link.h
-// and wire/message_pipe.h). It answers only what it is asked, and the
-// terminal's answers to the application's queries.
+// The shadow process: the hosted screen, fed a copy of what the real
+// terminal is sent and asked for its picture by the relay over a pair of
+// pipes (see relay/shadow_link.h and wire/message_pipe.h). It answers only
+// what it is asked; the application's queries are the real terminal's to
+// answer.
 namespace zcg::terminal {
 
 namespace shadow_message {
 // To the shadow.
-inline constexpr std::uint8_t kOutput = 1;    // the shell's bytes
-inline constexpr std::uint8_t kPicture = 2;   // asks for kScreen
-inline constexpr std::uint8_t kScrollUp = 3;  // int rows
-inline constexpr std::uint8_t kPaint = 4;     // bool, HostedCursor, count, CellChange...
-// From the shadow.
-inline constexpr std::uint8_t kScreen =
-    10;  // HostedCursor, KeyModes, bool bell, count, DisplayCell...
-inline constexpr std::uint8_t kReplies = 11;  // the hosted terminal's answers, for the shell
+inline constexpr std::uint8_t kOutput = 1;   // the bytes the real terminal was sent
+inline constexpr std::uint8_t kPicture = 2;  // std::uint32_t offset: asks for kScreen
+inline constexpr std::uint8_t kResize = 3;   // int rows, int columns
+// From the shadow: std::uint32_t size, then the encoded picture (see
+// picture_codec.h) from the offset asked for, at most kPicturePart bytes of
+// it. Offset 0 takes the picture afresh; the rest of one comes in further
+// parts, so that a picture of the largest screen still goes in messages of
+// a size the relay takes.
+inline constexpr std::uint8_t kScreen = 10;
+inline constexpr std::size_t kPicturePart = 1024 * 1024;
 }  // namespace shadow_message
 
-// Serves until its input ends; in the sandboxed child.
+// Serves until its input ends; in the sandboxed child. The screen is 80 x
+// 25 until the first kResize.
 void ServeHostedScreen(int input, int output);
 
 }  // namespace zcg::terminal
