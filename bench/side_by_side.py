@@ -288,6 +288,8 @@ def main():
         makers.append(zcg)
 
     speeds = {}
+    cpu = {}
+    hz = os.sysconf("SC_CLK_TCK")
     for run in range(args.runs):
         for make in makers:
             system = make(relay)
@@ -295,6 +297,10 @@ def main():
             pid, fd = spawn(system.argv, system.env)
             drain_until(fd, MARKER, timeout=300)
             elapsed = time.monotonic() - start
+            # What the system's own processes spent on it (not the shell's
+            # cat): its CPU cost per megabyte.
+            _, _, ticks, _ = resources(system.processes(pid))
+            cpu.setdefault(system.name, []).append(1000 * ticks / hz / (size / 1e6))
             stop(pid, fd)
             system.cleanup()
             speeds.setdefault(system.name, []).append(size / elapsed / 1e6)
@@ -343,18 +349,18 @@ def main():
     print(f"Relay of {size / 1e6:.0f} MB of coloured text through an 80 x 25 outer terminal, "
           f"median of {args.runs} interleaved runs:\n")
     if bare_speed:
-        print("| system | MB/s | of raw | of bare relay |")
-        print("| --- | ---: | ---: | ---: |")
+        print("| system | MB/s | of raw | of bare relay | CPU ms/MB |")
+        print("| --- | ---: | ---: | ---: | ---: |")
     else:
-        print("| system | MB/s | of raw |")
-        print("| --- | ---: | ---: |")
+        print("| system | MB/s | of raw | CPU ms/MB |")
+        print("| --- | ---: | ---: | ---: |")
     for name, speed in rows:
         share = f" {100 * speed / bare_speed:.0f} % |" if bare_speed else ""
-        print(f"| {name} | {speed:.1f} | {100 * speed / raw_speed:.0f} % |{share}")
+        cost = f" {statistics.median(cpu[name]):.1f} |" if name in cpu else " |"
+        print(f"| {name} | {speed:.1f} | {100 * speed / raw_speed:.0f} % |{share}{cost}")
     print(f"\nIdle, {args.idle_seconds:.0f} s with an idle shell (the shell itself not counted):\n")
     print("| system | processes | RSS | PSS | CPU time | wake-ups |")
     print("| --- | ---: | ---: | ---: | ---: | ---: |")
-    hz = os.sysconf("SC_CLK_TCK")
     for name, (rss, pss, ticks, switches, count) in idle_figures.items():
         print(f"| {name} | {count} | {rss / 1024:.1f} MiB | {pss / 1024:.1f} MiB | "
               f"{1000 * ticks / hz:.0f} ms | {switches} |")

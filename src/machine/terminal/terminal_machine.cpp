@@ -36,13 +36,14 @@ CursorShape DosShapeOf(const ScreenState& state) {
 
 bool HoldsTheProgram(ScreenSize size) { return size.rows >= kRows && size.columns >= kColumns; }
 
-// The shell's output, on to the real terminal unchanged and to the shadow.
+// The shell's output, on to the real terminal unchanged, and then to the
+// shadow, which catches up behind: the user sees it a step sooner.
 class PassThrough final : public OutputReader {
  public:
   PassThrough(RealTerminal& terminal, ShadowScreen* shadow) : terminal_(terminal), shadow_(shadow) {}
   void Feed(std::string_view output) override {
-    if (shadow_) shadow_->Feed(output);
     terminal_.Write(output);
+    if (shadow_) shadow_->Feed(output);
   }
 
  private:
