@@ -28,6 +28,7 @@ void ShadowScreen::Feed(std::string_view output) {
   Sized();
   link_.Post(shadow_message::kOutput, output);
   picture_.reset();
+  state_.reset();
 }
 
 void ShadowScreen::Resize(int rows, int columns) {
@@ -35,6 +36,7 @@ void ShadowScreen::Resize(int rows, int columns) {
   columns_ = std::clamp(columns, 1, kMostColumns);
   PostSize();
   picture_.reset();
+  state_.reset();
 }
 
 // A shadow the link started afresh since (or that there was none of) hears
@@ -59,6 +61,27 @@ const ScreenPicture& ShadowScreen::Picture() {
   picture_ = Fetch();
   if (!picture_) picture_ = BlankPicture(rows_, columns_);  // started afresh: nothing is known
   return *picture_;
+}
+
+// A picture already taken holds it.
+ScreenState ShadowScreen::State() {
+  if (picture_) return picture_->state;
+  if (!state_) state_ = FetchState();
+  if (!state_) state_ = BlankState(rows_, columns_);  // started afresh: nothing is known
+  return *state_;
+}
+
+// A shadow that sends a state no shadow would, or one of another size than
+// it was told, is started afresh.
+std::optional<ScreenState> ShadowScreen::FetchState() {
+  Sized();
+  const std::optional<std::string> answer =
+      link_.Ask(shadow_message::kState, {}, shadow_message::kStateAnswer);
+  if (!answer) return std::nullopt;
+  std::optional<ScreenState> state = DecodeState(*answer);
+  if (state && state->rows == rows_ && state->columns == columns_) return state;
+  link_.Discard();
+  return std::nullopt;
 }
 
 // The picture's parts, in turn, all of one size. A shadow that sends what

@@ -34,6 +34,10 @@ class ShadowScreen final : public OutputReader {
   // The screen after all that was fed; waits for the shadow at most about a
   // second, and is kept until the next Feed or Resize.
   const ScreenPicture& Picture();
+  // The picture's state alone, for asking again and again while output
+  // goes on, at a fraction of a picture's cost; waits and is kept as the
+  // picture is. A shadow started afresh: the state of a blank screen.
+  ScreenState State();
 
   ShadowLink& Link() { return link_; }
 
@@ -41,11 +45,13 @@ class ShadowScreen final : public OutputReader {
   void Sized();
   void PostSize();
   std::optional<ScreenPicture> Fetch();
+  std::optional<ScreenState> FetchState();
 
   ShadowLink link_;
   int rows_;
   int columns_;
   std::optional<ScreenPicture> picture_;
+  std::optional<ScreenState> state_;
   // The shadow last told the size, by the link's restarts and its process:
   // one started afresh is at 80 x 25 until it is told again.
   int sizedAtRestart_ = -1;

@@ -81,10 +81,8 @@ void HostedScreen::Feed(std::string_view output) { skip_.Feed(output); }
 
 void HostedScreen::Feeder::Write(std::string_view bytes) {
   vterm_input_write(screen_.vt_, bytes.data(), bytes.size());
-  screen_.modes_.Feed(bytes);
 }
 
-// The key modes' parser knows DECSTR itself.
 void HostedScreen::Feeder::SoftReset() {
   VTermPos at;
   vterm_state_get_cursorpos(screen_.state_, &at);

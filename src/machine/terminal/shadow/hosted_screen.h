@@ -7,7 +7,7 @@
 #include "machine/terminal/cells/cell_grid.h"
 #include "machine/terminal/cells/display_cell.h"
 #include "machine/terminal/cells/screen_state.h"
-#include "machine/terminal/shadow/key_mode_tracker.h"
+#include "machine/terminal/keys/key_modes.h"
 #include "machine/terminal/shadow/scroll_skip.h"
 
 struct VTerm;
@@ -61,14 +61,14 @@ class HostedScreen {
   // What the output left the terminal in, for drawing over it and giving
   // it back (see ScreenState).
   ScreenState State() const;
-  const KeyModes& Modes() const { return modes_.Modes(); }
+  const KeyModes& Modes() const { return skip_.Scanner().Modes(); }
   // libvterm itself, with all the output so far parsed: for tests that
   // compare two screens as it keeps them.
   VTerm* Emulator() const;
 
  private:
   struct Callbacks;
-  // What the skip feeds: libvterm and the key modes' own parser, alike.
+  // What the skip feeds: libvterm.
   class Feeder : public ScrollSkip::Emulator {
    public:
     explicit Feeder(HostedScreen& screen) : screen_(screen) {}
@@ -95,7 +95,6 @@ class HostedScreen {
   VTerm* vt_ = nullptr;
   VTermState* state_ = nullptr;
   VTermScreen* screen_ = nullptr;
-  KeyModeTracker modes_;
   Feeder feeder_{*this};
   // Held-back output is parsed before anything reads the screen.
   mutable ScrollSkip skip_;

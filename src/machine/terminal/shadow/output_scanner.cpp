@@ -427,11 +427,13 @@ void OutputScanner::DispatchEscape(Step& step) {
   if (designation) {
     Designate(firstIntermediate_, c);
   } else if (intermediates_ == 0) {
-    if (c == 'c') Reset();            // RIS
-    if (c == 'n') shiftedIn_ = 2;     // LS2
-    if (c == 'o') shiftedIn_ = 3;     // LS3
-    if (c == '7') SaveCursor(true);   // DECSC
-    if (c == '8') SaveCursor(false);  // DECRC
+    if (c == 'c') Reset();                   // RIS
+    if (c == '=') keyModes_.keypad = true;   // DECKPAM
+    if (c == '>') keyModes_.keypad = false;  // DECKPNM
+    if (c == 'n') shiftedIn_ = 2;            // LS2
+    if (c == 'o') shiftedIn_ = 3;            // LS3
+    if (c == '7') SaveCursor(true);          // DECSC
+    if (c == '8') SaveCursor(false);         // DECRC
   }
 }
 
@@ -511,9 +513,13 @@ void OutputScanner::DispatchCsi(Step& step) {
   const bool plainForm = leaders_ == 0 && intermediates_ == 0;
   if (plainForm && (command == 'h' || command == 'l') && arg0_ >= 0)
     SetMode(false, arg0_, command == 'h');
-  if (leaders_ == 1 && firstLeader_ == '?' && intermediates_ == 0 &&
-      (command == 'h' || command == 'l') && arg0_ >= 0)
-    SetMode(true, arg0_, command == 'h');
+  const bool decForm = leaders_ == 1 && firstLeader_ == '?' && intermediates_ == 0;
+  if (decForm && (command == 'h' || command == 'l')) {
+    if (arg0_ >= 0) SetMode(true, arg0_, command == 'h');
+    SetKeyModes(command == 'h');
+  }
+  if (leaders_ == 1 && firstLeader_ == '>' && intermediates_ == 0 && command == 'm')
+    SetModifyKeys();
   if (plainForm && command == 'r') SetTopBottom();
   if (plainForm && command == 's') SetLeftRight();
   if (plainForm && command == 'b' && !lastTextAscii_) command = 'z';  // REP, made unknown
@@ -597,6 +603,31 @@ void OutputScanner::SetMode(bool dec, long mode, bool set) {
   if (dec && (mode == 1048 || mode == 1049)) SaveCursor(set);
 }
 
+// Unlike libvterm's own modes, every parameter counts, as a terminal takes
+// them; a sub-parameter too, as the mode it names. xterm keeps one mouse
+// mode and one encoding: setting one replaces the other, and resetting any
+// of them turns it off.
+void OutputScanner::SetKeyModes(bool set) {
+  const auto oneOf = [](long mode, const int(&modes)[4]) {
+    return std::find(std::begin(modes), std::end(modes), mode) != std::end(modes);
+  };
+  for (int i = 0; i < args_; ++i) {
+    const long mode = passedArgs_[static_cast<std::size_t>(i)].value;
+    if (mode == 1) keyModes_.cursorKeys = set;  // DECCKM
+    if (mode == 66) keyModes_.keypad = set;     // DECNKM
+    if (mode == 2004) keyModes_.bracketedPaste = set;
+    if (mode == 1004) keyModes_.focusEvents = set;
+    if (oneOf(mode, kMouseModes)) keyModes_.mouseTracking = set ? static_cast<int>(mode) : 0;
+    if (oneOf(mode, kMouseEncodings)) keyModes_.mouseEncoding = set ? static_cast<int>(mode) : 0;
+  }
+}
+
+// XTMODKEYS "CSI > 4 ; Pv m"; without a value, the initial level 0.
+void OutputScanner::SetModifyKeys() {
+  if (arg0_ != 4) return;
+  keyModes_.modifyOtherKeys = args_ >= 2 && arg1_ >= 0 ? static_cast<int>(arg1_) : 0;
+}
+
 void OutputScanner::SaveCursor(bool save) {
   if (save)
     savedSide_ = side_;
@@ -627,9 +658,11 @@ void OutputScanner::SetLeftRight() {
 }
 
 // RIS. The shared UTF-8 decoder is one thing a reset leaves as it was; the
-// cursor DECSC saved, pen and all, is the other.
+// cursor DECSC saved, pen and all, is the other. Every key mode goes back to
+// its plain encoding.
 void OutputScanner::Reset() {
   side_ = 0;
+  keyModes_ = KeyModes{};
   autowrap_ = true;
   insert_ = origin_ = leftRightMargins_ = false;
   top_ = left_ = 0;
@@ -643,9 +676,12 @@ void OutputScanner::Reset() {
 
 // DECSTR as terminals carry it out, which libvterm 0.1.4 does not: the modes
 // and margins of a reset, ASCII designated to every set and G0 shifted in,
-// and a plain pen, saved with the cursor too. The emulator is given bytes
-// that do the same (see ScrollSkip::Emulator::SoftReset).
+// a plain pen, saved with the cursor too, and the plain encodings of cursor
+// keys and keypad; mouse, focus, paste and modified keys stay as they were.
+// The emulator is given bytes that do the same (see
+// ScrollSkip::Emulator::SoftReset).
 void OutputScanner::SoftReset() {
+  keyModes_.cursorKeys = keyModes_.keypad = false;
   autowrap_ = true;
   insert_ = origin_ = leftRightMargins_ = false;
   top_ = left_ = 0;

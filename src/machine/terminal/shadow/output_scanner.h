@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/terminal/cells/screen_state.h"
+#include "machine/terminal/keys/key_modes.h"
 
 // Reads the hosted application's output the way libvterm 0.1.4 is about to
 // read it: its parser's states byte for byte, the modes and character sets
@@ -52,7 +53,8 @@
 // On the way it follows what of the terminal's state libvterm does not
 // report: the modes, margins and character sets (as libvterm bounds and
 // reads them), whether the output stands between sequences, and whether a
-// pending wrap may still stand.
+// pending wrap may still stand; and the key modes (see KeyModes), as a
+// terminal that knows them all would follow them.
 // Positions count the bytes passed on since the start.
 namespace zcg::terminal {
 
@@ -125,6 +127,8 @@ class OutputScanner {
   // control or sequence may end one and is taken to, and so is a character
   // under a single shift, which the scanner cannot tell.
   bool WrapMayStand() const { return wrapMayStand_; }
+  // The modes of keys, mouse and focus the output set so far.
+  const KeyModes& Modes() const { return keyModes_; }
 
  private:
   enum class State : std::uint8_t {
@@ -164,6 +168,8 @@ class OutputScanner {
   void EndArg(bool joined);
   void Sgr(Step& step);
   void SetMode(bool dec, long mode, bool set);
+  void SetKeyModes(bool set);
+  void SetModifyKeys();
   void SaveCursor(bool save);
   std::pair<int, int> Margins(int size) const;
   void SetTopBottom();
@@ -221,6 +227,7 @@ class OutputScanner {
   // drops, as SideAttribute bits; its font is always these.
   std::uint8_t side_ = 0;
   std::uint8_t savedSide_ = 0;
+  KeyModes keyModes_;
 
   // The text decoders. A decoder is dirty while it may hold part of a
   // character; the scanner only ever clears that when the decoder certainly

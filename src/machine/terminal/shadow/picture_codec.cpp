@@ -246,11 +246,17 @@ bool GetModes(std::string_view& in, KeyModes& modes) {
 ScreenPicture BlankPicture(int rows, int columns) {
   ScreenPicture picture;
   picture.grid = CellGrid(rows, columns);
-  picture.state.rows = rows;
-  picture.state.columns = columns;
-  picture.state.bottom = rows - 1;
-  picture.state.right = columns - 1;
+  picture.state = BlankState(rows, columns);
   return picture;
+}
+
+ScreenState BlankState(int rows, int columns) {
+  ScreenState state;
+  state.rows = rows;
+  state.columns = columns;
+  state.bottom = rows - 1;
+  state.right = columns - 1;
+  return state;
 }
 
 std::string EncodePicture(const ScreenPicture& picture) {
@@ -278,6 +284,18 @@ std::optional<ScreenPicture> DecodePicture(std::string_view in) {
   for (int row = 0; row < picture.grid.rows; ++row)
     if (!RowHolds(picture.grid.Row(row))) return std::nullopt;
   return picture;
+}
+
+std::string EncodeState(const ScreenState& state) {
+  std::string out;
+  PutState(out, state);
+  return out;
+}
+
+std::optional<ScreenState> DecodeState(std::string_view in) {
+  ScreenState state;
+  if (!GetState(in, state) || !in.empty()) return std::nullopt;
+  return state;
 }
 
 }  // namespace zcg::terminal

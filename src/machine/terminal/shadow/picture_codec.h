@@ -30,8 +30,15 @@ struct ScreenPicture {
 // What a terminal shows after a reset, at that size: blanks, the cursor at
 // the top left, the margins at the edges.
 ScreenPicture BlankPicture(int rows, int columns);
+// The state of that picture alone.
+ScreenState BlankState(int rows, int columns);
 
 std::string EncodePicture(const ScreenPicture& picture);
 std::optional<ScreenPicture> DecodePicture(std::string_view bytes);
+
+// The state alone, encoded and checked as a picture's is, for a relay that
+// asks for it more often than it needs the cells.
+std::string EncodeState(const ScreenState& state);
+std::optional<ScreenState> DecodeState(std::string_view bytes);
 
 }  // namespace zcg::terminal

@@ -130,5 +130,41 @@ TEST(PictureCodec, RefusesWhatNoShadowWouldSend) {
   EXPECT_TRUE(DecodePicture(bytes)) << "the fixture itself is fine";
 }
 
+// The state alone, as the shadow sends it between pictures, is checked as a
+// picture's own is.
+TEST(PictureCodec, TheStateAloneTravelsCheckedAsInAPicture) {
+  const ScreenState good = APicture().state;
+  EXPECT_EQ(DecodeState(EncodeState(good)), good);
+  EXPECT_EQ(DecodeState(EncodeState(BlankState(1000, 1))), BlankState(1000, 1));
+  struct Row {
+    const char* label;
+    std::function<void(std::string&)> spoil;
+  };
+  const auto field = [](void (*change)(ScreenState&)) {
+    return [change](std::string& b) {
+      ScreenState state = APicture().state;
+      change(state);
+      b = EncodeState(state);
+    };
+  };
+  const Row rows[] = {
+      {"a cursor below the screen", field([](ScreenState& s) { s.cursorRow = 7; })},
+      {"a region upside down", field([](ScreenState& s) { s.top = 4, s.bottom = 3; })},
+      {"a set of none", field([](ScreenState& s) { s.charsets[2] = ""; })},
+      {"a colour of no kind",
+       field([](ScreenState& s) { s.pen.background.kind = static_cast<Colour::Kind>(3); })},
+      {"a truth value of 7", [](std::string& b) { b[16] = 7; }},
+      {"cut short", [](std::string& b) { b.pop_back(); }},
+      {"bytes after it", [](std::string& b) { b.push_back(0); }},
+      {"nothing", [](std::string& b) { b.clear(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::string bytes = EncodeState(good);
+    row.spoil(bytes);
+    EXPECT_FALSE(DecodeState(bytes));
+  }
+}
+
 }  // namespace
 }  // namespace zcg::terminal

@@ -40,6 +40,22 @@ TEST(ShadowScreen, KeepsTheScreenAtTheTerminalsSize) {
   EXPECT_TRUE(resized.state.pendingWrap);
 }
 
+// The state alone, as often as the relay asks while output goes on: the
+// picture's, without its cells, at the size the shadow was told.
+TEST(ShadowScreen, TellsTheStateAloneAsThePictureHasIt) {
+  ShadowScreen shadow(30, 100);
+  shadow.Feed("\x1b[5;20r\x1b[31mtext\x1b[");
+  const ScreenState state = shadow.State();
+  EXPECT_FALSE(state.betweenSequences);
+  EXPECT_EQ(state.top, 4);
+  EXPECT_EQ(state.rows, 30);
+  EXPECT_EQ(state, shadow.Picture().state);
+  shadow.Feed("m");
+  EXPECT_TRUE(shadow.State().betweenSequences) << "asked afresh after a Feed";
+  shadow.Resize(20, 120);
+  EXPECT_EQ(shadow.State().columns, 120) << "and after a Resize";
+}
+
 // A screen this large goes in more than one message.
 TEST(ShadowScreen, TakesALargePictureInParts) {
   ShadowScreen shadow(kMostRows + 50, kMostColumns);
@@ -74,6 +90,18 @@ TEST(ShadowScreen, AShadowStartedAfreshIsToldTheSize) {
   EXPECT_EQ(after.grid.rows, 40);
   EXPECT_EQ(after.grid.columns, 90);
   EXPECT_EQ(RowText(after.grid, 1), "  after");
+}
+
+TEST(ShadowScreen, AShadowStartedAfreshTellsTheStateOfABlankScreen) {
+  ASSERT_TRUE(kPipesIgnored);
+  ShadowScreen shadow(40, 90);
+  shadow.Feed("\x1b[?7l\x1b[3;9r");
+  ASSERT_FALSE(shadow.State().autowrap);
+  ASSERT_EQ(kill(shadow.Link().Pid(), SIGKILL), 0);
+  EXPECT_FALSE(shadow.State().autowrap) << "kept: nothing asked yet";
+  shadow.Feed("x");  // may be lost with the shadow that died
+  EXPECT_EQ(shadow.State(), BlankState(40, 90));
+  EXPECT_GE(shadow.Link().Restarts(), 1);
 }
 
 }  // namespace

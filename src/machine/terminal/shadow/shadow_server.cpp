@@ -63,6 +63,11 @@ void PicturePart(const HostedScreen& hosted, std::string_view payload, std::stri
   if (from + length == picture.size()) std::string().swap(picture);
 }
 
+void State(const HostedScreen& hosted, std::string_view payload, std::string& answers) {
+  if (!payload.empty()) return;
+  wire::Frame(shadow_message::kStateAnswer, EncodeState(hosted.State()), answers);
+}
+
 }  // namespace
 
 void ServeHostedScreen(int input, int output) {
@@ -86,6 +91,9 @@ void ServeHostedScreen(int input, int output) {
           break;
         case shadow_message::kResize:
           Resize(hosted, message->payload);
+          break;
+        case shadow_message::kState:
+          State(hosted, message->payload, answers);
           break;
         default:
           break;

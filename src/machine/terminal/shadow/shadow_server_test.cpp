@@ -97,6 +97,25 @@ TEST(ShadowServer, AnswersNoQueryOnlyThePicture) {
   EXPECT_EQ(picture->state.cursorColumn, 2);
 }
 
+// Asked for the state alone, it sends the state the picture has, and no
+// cells; a request with a payload is no shadow's to answer.
+TEST(ShadowServer, AnswersTheStateAloneAsThePictureHasIt) {
+  Shadow shadow;
+  shadow.Resize(30, 100);
+  shadow.Send(shadow_message::kOutput, "\x1b[5;20r\x1b[31mtext\x1b[");
+  shadow.Send(shadow_message::kState, "x");
+  shadow.Send(shadow_message::kState, "");
+  const wire::Message answer = shadow.Next();
+  ASSERT_EQ(answer.type, shadow_message::kStateAnswer);
+  const std::optional<ScreenState> state = DecodeState(answer.payload);
+  ASSERT_TRUE(state);
+  EXPECT_FALSE(state->betweenSequences);
+  EXPECT_EQ(state->top, 4);
+  const std::optional<ScreenPicture> picture = shadow.Picture();
+  ASSERT_TRUE(picture) << "the next answer is the picture's: the first request had none";
+  EXPECT_EQ(picture->state, *state);
+}
+
 TEST(ShadowServer, TakesTheTerminalsSizeWithinBounds) {
   const struct Row {
     const char* label;

@@ -1,0 +1,120 @@
+#include "machine/terminal/shadow/output_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "machine/terminal/shadow/hosted_screen.h"
+
+namespace zcg::terminal {
+namespace {
+
+KeyModes With(void (*change)(KeyModes&)) {
+  KeyModes m;
+  change(m);
+  return m;
+}
+
+std::string Flood(int lines) {
+  std::string text;
+  for (int n = 1; n <= lines; ++n) text += "\x1b[32mline " + std::to_string(n) + "\x1b[m\r\n";
+  return text;
+}
+
+// Each row is read by the scanner alone and by a hosted screen, whose skip
+// leaves out much of a flood: the modes come out the same either way.
+TEST(OutputScannerKeyModes, FollowsWhatTheApplicationSets) {
+  struct Row {
+    const char* label;
+    std::vector<std::string> output;  // as the reads came
+    KeyModes modes;
+  };
+  const Row rows[] = {
+      {"nothing", {"plain text\r\n"}, {}},
+      {"cursor keys", {"\x1b[?1h"}, With([](KeyModes& m) { m.cursorKeys = true; })},
+      {"keypad", {"\x1b="}, With([](KeyModes& m) { m.keypad = true; })},
+      {"keypad off again", {"\x1b=", "\x1b>"}, {}},
+      {"keypad by DECNKM", {"\x1b[?66h"}, With([](KeyModes& m) { m.keypad = true; })},
+      {"DECNKM ends DECKPAM", {"\x1b=\x1b[?66l"}, {}},
+      {"an escape with an intermediate is no keypad mode", {"\x1b#="}, {}},
+      {"vim's start",
+       {"\x1b[?1049h\x1b[?1h\x1b=\x1b[?2004h\x1b[?1000h\x1b[?1006h"},
+       With([](KeyModes& m) {
+         m.cursorKeys = m.keypad = m.bracketedPaste = true;
+         m.mouseTracking = 1000;
+         m.mouseEncoding = 1006;
+       })},
+      {"one mouse mode replaces another", {"\x1b[?1000h", "\x1b[?1003h"}, With([](KeyModes& m) {
+         m.mouseTracking = 1003;
+       })},
+      {"X10 mouse", {"\x1b[?9h"}, With([](KeyModes& m) { m.mouseTracking = 9; })},
+      {"resetting any mouse mode ends tracking", {"\x1b[?1002h\x1b[?1000l"}, {}},
+      {"one encoding replaces another", {"\x1b[?1006h\x1b[?1016h"}, With([](KeyModes& m) {
+         m.mouseEncoding = 1016;
+       })},
+      {"resetting any encoding ends it", {"\x1b[?1015h\x1b[?1005l"}, {}},
+      {"focus and paste, split across reads", {"\x1b[?10", "04;20", "04h"}, With([](KeyModes& m) {
+         m.focusEvents = m.bracketedPaste = true;
+       })},
+      {"every parameter counts, a sub-parameter too", {"\x1b[?1;1002:2004h"}, With([](KeyModes& m) {
+         m.cursorKeys = m.bracketedPaste = true;
+         m.mouseTracking = 1002;
+       })},
+      {"a DEC mode without its leader is another mode", {"\x1b[2004h\x1b[>1h"}, {}},
+      {"modify other keys", {"\x1b[>4;2m"}, With([](KeyModes& m) { m.modifyOtherKeys = 2; })},
+      {"modify other keys back", {"\x1b[>4;2m\x1b[>4m"}, {}},
+      {"modify other keys with an empty value", {"\x1b[>4;2m\x1b[>4;m"}, {}},
+      {"another resource is not other keys", {"\x1b[>1;2m\x1b[>;2m"}, {}},
+      {"a plain SGR is no modify keys", {"\x1b[4;2m"}, {}},
+      {"hard reset",
+       {"\x1b[?1h\x1b[?2004h\x1b[?1000h\x1b[?1006h\x1b[?1004h\x1b=\x1b[>4;1m\x1b"
+        "c"},
+       {}},
+      {"soft reset leaves the paste mode",
+       {"\x1b[?1h\x1b=\x1b[?2004h\x1b[!p"},
+       With([](KeyModes& m) { m.bracketedPaste = true; })},
+      {"soft reset leaves the mouse, focus and other keys",
+       {"\x1b[?1003h\x1b[?1006h\x1b[?1004h\x1b[>4;2m\x1b[!p"},
+       With([](KeyModes& m) {
+         m.mouseTracking = 1003;
+         m.mouseEncoding = 1006;
+         m.focusEvents = true;
+         m.modifyOtherKeys = 2;
+       })},
+      {"inside a title it is no mode", {"\x1b]0;\x9b?1h\x07"}, {}},
+      {"inside a device control string neither", {"\x1bP+q?1h;", "\x9b?2004h\x1b\\"}, {}},
+      {"an escape abandons a device control string", {"\x1bP+q", "\x1b[?1h"}, With([](KeyModes& m) {
+         m.cursorKeys = true;
+       })},
+      {"a UTF-8 character holding 0x9B is text", {"\xe2\x9b\x84?1h"}, {}},
+      {"a sequence cancelled midway",
+       {"\x1b[?20\x18"
+        "04h"},
+       {}},
+      {"set in a flood that scrolls away, reset and set again",
+       {Flood(3000) + "\x1b[?1000h\x1b[?2004h" + Flood(3000) + "\x1b[?2004l" + Flood(3000) +
+        "\x1b[?1006h" + Flood(3000)},
+       With([](KeyModes& m) {
+         m.mouseTracking = 1000;
+         m.mouseEncoding = 1006;
+       })},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    OutputScanner scanner;
+    HostedScreen screen;
+    std::string out;
+    std::vector<ScanMark> marks;
+    for (const std::string& piece : row.output) {
+      scanner.Scan(piece, out, marks);
+      for (std::size_t at = 0; at < piece.size(); at += 4096)
+        screen.Feed(std::string_view(piece).substr(at, 4096));
+    }
+    EXPECT_EQ(scanner.Modes(), row.modes);
+    EXPECT_EQ(screen.Modes(), row.modes);
+  }
+}
+
+}  // namespace
+}  // namespace zcg::terminal
