@@ -678,8 +678,8 @@ void OutputScanner::Reset() {
 // and margins of a reset, ASCII designated to every set and G0 shifted in,
 // a plain pen, saved with the cursor too, and the plain encodings of cursor
 // keys and keypad; mouse, focus, paste and modified keys stay as they were.
-// The emulator is given bytes that do the same (see
-// ScrollSkip::Emulator::SoftReset).
+// The emulator is given bytes that do the same to its screen (see
+// ScrollSkip::Emulator::SoftReset); the key modes are the scanner's alone.
 void OutputScanner::SoftReset() {
   keyModes_.cursorKeys = keyModes_.keypad = false;
   autowrap_ = true;
