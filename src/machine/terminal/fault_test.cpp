@@ -66,7 +66,15 @@ void EndBy(const EndingSignal& row) {
   ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
   ASSERT_NO_FATAL_FAILURE(SetApplicationKeyModes(zcg));
   ASSERT_NO_FATAL_FAILURE(StartBackgroundJob(zcg));
+  DisplayCells screen;
   if (row.awake) {
+    // A screen full of colours, so that what puts it back is long.
+    RunCommand(zcg,
+               "clear; for i in $(seq 24); do printf '\\033[3%d;4%dmline %d \\342\\224\\200%.0s' "
+               "$((i % 8)) $(((i + 3) % 8)) $i $(seq 10); printf '\\033[m\\n'; done");
+    ASSERT_TRUE(zcg.WaitForText("line 24 ")) << zcg.Terminal().ScreenText();
+    zcg.WaitForQuiet();
+    screen = zcg.Terminal().Screen();
     ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
   }
   const std::vector<ProcessStamp> below = zcg.Descendants();
@@ -89,6 +97,9 @@ void EndBy(const EndingSignal& row) {
     ExpectGivenBack(zcg);
     EXPECT_EQ(zcg.Encode([](TerminalModel& t) { t.PressKey(VTERM_KEY_UP); }), "\x1bOA")
         << "the shell's modes are the shell's";
+    if (row.awake) {
+      EXPECT_TRUE(SameScreen(screen, zcg.Terminal().Screen())) << "the screen under the pop-up";
+    }
   }
   EXPECT_TRUE(zcg.WaitUntil([&] { return bool(AllGone(below)); })) << AllGone(below);
   KillLeftovers(below);
@@ -172,12 +183,19 @@ TEST(Faults, ACharacterTheApplicationWritesInTwoPartsShowsWhole) {
   EXPECT_EQ(zcg.Terminal().RowText(1), "A│B│C");
 }
 
-// The next pop-up opens and closes, and the shell still answers.
+// The next pop-up opens and closes, and the shell still answers, its
+// command and the answer where they belong: the cursor was given back
+// where the shell's prompt is.
 void ExpectThePopUpAndTheShellToWork(ZcgUnderTest& zcg) {
   ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
   ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
   RunCommand(zcg, "echo alive-$((6*7))");
-  EXPECT_TRUE(zcg.WaitForText("alive-42")) << zcg.Terminal().ScreenText();
+  ASSERT_TRUE(zcg.WaitForText("alive-42")) << zcg.Terminal().ScreenText();
+  bool inPlace = false;
+  for (int row = 2; row <= kRows; ++row)
+    inPlace = inPlace || (zcg.Terminal().RowText(row) == "alive-42" &&
+                          zcg.Terminal().RowText(row - 1) == "$ echo alive-$((6*7))");
+  EXPECT_TRUE(inPlace) << zcg.Terminal().ScreenText();
 }
 
 // --- The shadow that reads the output ---

@@ -27,7 +27,8 @@ bool IsBlank(const DisplayCell& cell) {
 bool Visible(const CellChange& change, const DisplayCells& before) {
   const bool blank = (change.cell.character == ' ' || change.cell.character == kEmpty) &&
                      change.cell.attribute == 0x07;
-  return !(blank && IsBlank(before[static_cast<std::size_t>(CellIndex(change.row, change.column))]));
+  return !(blank &&
+           IsBlank(before[static_cast<std::size_t>(CellIndex(change.row, change.column))]));
 }
 
 class TextWriter {

@@ -29,7 +29,7 @@ void PrintLine(ProgramScreen& program, CursorPosition& cursor, const std::string
 struct Case {
   const char* label;
   int terminalRows;
-  int promptRow;  // 0-based, where "$ " stands with the cursor after it
+  int promptRow;                   // 0-based, where "$ " stands with the cursor after it
   std::vector<std::string> lines;  // printed from a new line below the prompt
   std::vector<std::pair<int, std::string>> rowsAfter;  // 1-based rows of the terminal
   TerminalModel::Cursor cursorAfter;
@@ -39,12 +39,22 @@ struct Case {
 // prompt was on its own last row, whatever the window's rows did.
 TEST(TextLeftBy, WritesWhatTheProgramLeftFromTheCursorAndScrollsOnlyAtTheTerminalsEnd) {
   const Case cases[] = {
-      {"below a prompt at the top", 25, 0, {"bye", "now"}, {{1, "$"}, {2, "bye"}, {3, "now"}},
+      {"below a prompt at the top",
+       25,
+       0,
+       {"bye", "now"},
+       {{1, "$"}, {2, "bye"}, {3, "now"}},
        {3, 0, true}},
-      {"a prompt on the last row scrolls", 25, 24, {"bye", "now"},
+      {"a prompt on the last row scrolls",
+       25,
+       24,
+       {"bye", "now"},
        {{18, "row 21"}, {21, "row 24"}, {22, "$"}, {23, "bye"}, {24, "now"}},
        {24, 0, true}},
-      {"the window's last row, with rows below it on the terminal", 40, 24, {"bye", "now"},
+      {"the window's last row, with rows below it on the terminal",
+       40,
+       24,
+       {"bye", "now"},
        {{24, "row 24"}, {25, "$"}, {26, "bye"}, {27, "now"}},
        {27, 0, true}},
       {"nothing printed", 25, 10, {}, {{11, "$"}}, {10, 2, true}},

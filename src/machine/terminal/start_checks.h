@@ -12,7 +12,7 @@ inline constexpr int kRefusalExitCode = 1;
 struct StartFacts {
   bool inputIsTerminal = false;
   bool outputIsTerminal = false;
-  std::string codeset;  // nl_langinfo(CODESET) under the user's locale
+  std::string codeset;                        // nl_langinfo(CODESET) under the user's locale
   std::optional<std::string> term = "xterm";  // TERM, when set
   // The locale the environment names (LC_ALL, else LC_CTYPE, else LANG)
   // and that variable; empty when none is set. Not installed: the C library

@@ -40,7 +40,8 @@ bool HoldsTheProgram(ScreenSize size) { return size.rows >= kRows && size.column
 // shadow, which catches up behind: the user sees it a step sooner.
 class PassThrough final : public OutputReader {
  public:
-  PassThrough(RealTerminal& terminal, ShadowScreen* shadow) : terminal_(terminal), shadow_(shadow) {}
+  PassThrough(RealTerminal& terminal, ShadowScreen* shadow)
+      : terminal_(terminal), shadow_(shadow) {}
   void Feed(std::string_view output) override {
     terminal_.Write(output);
     if (shadow_) shadow_->Feed(output);
@@ -109,6 +110,7 @@ TerminalMachine::TerminalMachine()
   keys_ = KeyInput(DecoderSettings{terminal_.OriginalSettings().c_cc[VERASE]});
   size_ = terminal_.Size();
   shadow_ = std::make_unique<ShadowScreen>(size_.rows, size_.columns);
+  shadowPid_ = shadow_->Link().Pid();
 }
 
 TerminalMachine::~TerminalMachine() { Finish(); }
@@ -222,17 +224,37 @@ void TerminalMachine::StayInert() {
 // top left: the screen a fresh shadow holds. The program's banner is then
 // written from there.
 void TerminalMachine::StartScreen() {
-  std::string start = "\x1b[!p\x1b[?7h\x1b[" + std::to_string(size_.rows) + ";1H";
-  start.append(static_cast<std::size_t>(size_.rows), '\n');
-  start += "\x1b[H";
-  if (shadow_) shadow_->Feed(start);
-  terminal_.Write(start);
+  ClearToAKnownScreen();
   wakeCursor_ = {1, 1};
+}
+
+void TerminalMachine::ClearToAKnownScreen() {
+  std::string bytes = "\x1b[!p\x1b[?7h\x1b[" + std::to_string(size_.rows) + ";1H";
+  bytes.append(static_cast<std::size_t>(size_.rows), '\n');
+  bytes += "\x1b[H";
+  terminal_.Write(bytes);
+  if (shadow_) shadow_->Feed(bytes);
+}
+
+// A shadow started afresh knows nothing of the screen, and what the
+// terminal shows can no longer be told: both are brought to a known blank
+// screen, as at the start, and the application is asked to draw again. True
+// when that was needed.
+bool TerminalMachine::KnowTheScreenAgain() {
+  if (!shadow_) return false;
+  const pid_t pid = shadow_->Link().Pid();
+  if (pid == shadowPid_) return false;
+  shadowPid_ = pid;
+  ClearToAKnownScreen();
+  AskForARepaint();
+  return true;
 }
 
 void TerminalMachine::Wake() {
   if (!shadow_) return;
   ReachABoundary();
+  shadow_->Picture();
+  KnowTheScreenAgain();  // a shadow that did not answer was started afresh
   atWake_ = shadow_->Picture();
   keys_.FollowModes(atWake_.modes);
   PlaceWindow();
@@ -254,8 +276,8 @@ void TerminalMachine::Wake() {
 // about a second is ended with CAN, on the terminal and the shadow alike.
 void TerminalMachine::ReachABoundary() {
   const Clock::time_point until = Clock::now() + kOpenSequencePatience;
-  while (!shadow_->Picture().state.betweenSequences) {
-    if (ForwardSome(until)) continue;
+  while (!shadow_->State().betweenSequences) {
+    if (Clock::now() < until && ForwardSome(until)) continue;
     shadow_->Feed("\x18");
     terminal_.Write("\x18");
     return;
@@ -302,6 +324,7 @@ void TerminalMachine::KeepGiveBackReady() {
 void TerminalMachine::HandBack() {
   std::string bytes;
   if (drawn_) {
+    if (resizedAwake_) TakeTheScreenAtItsNewSize();
     bytes = renderer_.GiveBack(atWake_.grid);
     bytes += LeaveDrawing(atWake_.state, atWake_.grid, renderer_.CursorStyleChanged());
   }
@@ -351,14 +374,13 @@ TerminalMachine::RelayEvents TerminalMachine::WaitWhileAsleep(ServiceHooks* hook
   const bool shadowBehind = shadow && shadow->Backlogged();
   const short shellEvents =
       static_cast<short>((shadowBehind ? 0 : POLLIN) | (shell_->Sending() ? POLLOUT : 0));
-  pollfd fds[] = {
-      {terminal_.InputFd(), static_cast<short>(terminalWaits ? POLLIN : 0), 0},
-      {shell_->Fd(), shellEvents, 0},
-      {signals_.Fd(), POLLIN, 0},
-      {marker_.Fd(), POLLIN, 0},
-      {shadow ? shadow->ReadFd() : -1, POLLIN, 0},
-      {shadow ? shadow->WriteFd() : -1,
-       static_cast<short>(shadow && shadow->Sending() ? POLLOUT : 0), 0}};
+  pollfd fds[] = {{terminal_.InputFd(), static_cast<short>(terminalWaits ? POLLIN : 0), 0},
+                  {shell_->Fd(), shellEvents, 0},
+                  {signals_.Fd(), POLLIN, 0},
+                  {marker_.Fd(), POLLIN, 0},
+                  {shadow ? shadow->ReadFd() : -1, POLLIN, 0},
+                  {shadow ? shadow->WriteFd() : -1,
+                   static_cast<short>(shadow && shadow->Sending() ? POLLOUT : 0), 0}};
   if (poll(fds, 6, MillisecondsUntil(deadline)) < 0 && errno != EINTR) TerminalGone();
   HandleSignals();
   return {fds[0].revents != 0,
@@ -434,18 +456,13 @@ std::optional<Clock::time_point> TerminalMachine::RelayDeadline(ServiceHooks* ho
   return deadline;
 }
 
-// A shadow started afresh knows nothing of the screen, so the application
-// is asked to draw it again, as after deactivation.
 void TerminalMachine::TendShadow(const RelayEvents& events) {
   if (!shadow_) return;
   ShadowLink& shadow = shadow_->Link();
   if (events.shadowWritable) shadow.Writable();
   if (events.shadowReadable) shadow.Readable();
   shadow.CheckAlive();
-  if (shadow.Restarts() != shadowRestarts_) {
-    shadowRestarts_ = shadow.Restarts();
-    AskForARepaint();
-  }
+  KnowTheScreenAgain();
 }
 
 void TerminalMachine::AskForARepaint() {
@@ -471,6 +488,27 @@ void TerminalMachine::Resized() {
     shell_->Process().Resize(size_.rows, size_.columns);
 }
 
+// Awake, the pop-up is drawn again in full over whatever the terminal made
+// of the screen; the shadow and the application hear of the size at the
+// hand-back.
+void TerminalMachine::ResizedAwake() {
+  resizedAwake_ = true;
+  renderer_.Forget(top_, left_, size_.rows, size_.columns);
+  KeepGiveBackReady();
+}
+
+// A terminal that ends the wake at another size than it began with holds
+// the screen as the shadow at that size does, cut and moved as the
+// terminal's own resize may have moved it; one back at its size holds what
+// the wake found.
+void TerminalMachine::TakeTheScreenAtItsNewSize() {
+  const ScreenState& state = atWake_.state;
+  if (!shadow_ || (state.rows == size_.rows && state.columns == size_.columns)) return;
+  shadow_->Resize(size_.rows, size_.columns);
+  atWake_ = shadow_->Picture();
+  renderer_.Forget(top_, left_, size_.rows, size_.columns);
+}
+
 // Sends each piece of input on, offering the hot key to the hooks first.
 // What follows a wake, and what the scanner still holds then, was typed for
 // the program. On a terminal too small for the program's screen the hot key
@@ -481,7 +519,8 @@ bool TerminalMachine::PassOn(std::vector<ScannedInput>& pieces, ServiceHooks* ho
     if (woken) {
       keys_.Add(piece.bytes, Clock::now());
     } else if (piece.kind == ScannedInput::kHotKey && hooks && !HoldsTheProgram(size_)) {
-      terminal_.Write("\a");
+      // Inside the application's string a BEL would end it.
+      if (!shadow_ || shadow_->State().betweenSequences) terminal_.Write("\a");
     } else if (piece.kind == ScannedInput::kHotKey && hooks) {
       if (!hooks->OnKeystroke(piece.key, piece.shiftFlags)) shell_->Send(piece.bytes);
       woken = hooks->WakeNow();
@@ -520,38 +559,41 @@ void TerminalMachine::HandleSignals() {
       const ScreenSize size = terminal_.Size();
       if (size.rows == size_.rows && size.columns == size_.columns) continue;
       size_ = size;
-      if (!drawn_) {
+      if (drawn_) {
+        ResizedAwake();
+      } else {
         Resized();
-        continue;
       }
-      // Awake, the pop-up is drawn again over whatever the terminal made
-      // of the screen; the application hears of the size at the hand-back.
-      resizedAwake_ = true;
-      renderer_.Forget(top_, left_, size_.rows, size_.columns);
     }
   }
 }
 
-// Gives the terminal back for the stop and takes it again after it.
+// Gives the terminal back for the stop, the screen under the pop-up too, and
+// takes it again after it. Meanwhile whatever started ZCG wrote to the
+// screen, which the shadow never saw: both are brought to a known screen
+// again, and the pop-up, if it is up, is drawn afresh over it.
 void TerminalMachine::Suspend() {
+  if (drawn_)
+    terminal_.Write(renderer_.GiveBack(atWake_.grid) +
+                    LeaveDrawing(atWake_.state, atWake_.grid, renderer_.CursorStyleChanged()));
   terminal_.GiveBack();
   signals_.StopProcess();
   terminal_.Take();
   signals_.Take();  // the continue itself, and a resize meanwhile, are seen to here
   if (shell_) shell_->Process().Reap();
-  if (drawn_) {
-    KeepGiveBackReady();
-    renderer_.Forget(top_, left_, size_.rows, size_.columns);
-  }
   const ScreenSize size = terminal_.Size();
-  if (size.rows != size_.rows || size.columns != size_.columns) {
-    size_ = size;
-    if (drawn_) {
-      resizedAwake_ = true;
-    } else {
-      Resized();
-    }
-  }
+  const bool resized = size.rows != size_.rows || size.columns != size_.columns;
+  size_ = size;
+  if (resized) Resized();
+  ClearToAKnownScreen();
+  AskForARepaint();
+  if (!drawn_) return;
+  resizedAwake_ = resizedAwake_ || resized;
+  if (shadow_) atWake_ = shadow_->Picture();
+  terminal_.Write(EnterDrawing(atWake_.state));
+  renderer_.Begin(window_, top_, left_, atWake_.state);
+  renderer_.Forget(top_, left_, size_.rows, size_.columns);
+  KeepGiveBackReady();
 }
 
 // The user's terminal has hung up: end as a hang-up ends a program.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/ports/machine.h"
+#include "machine/terminal/cells/cell_grid.h"
 #include "machine/terminal/dos/expanded_memory.h"
 #include "machine/terminal/dos/linux_dos.h"
 #include "machine/terminal/dos/resident_marker.h"
@@ -15,7 +16,6 @@
 #include "machine/terminal/relay/shell_link.h"
 #include "machine/terminal/relay/signal_watch.h"
 #include "machine/terminal/shadow_screen.h"
-#include "machine/terminal/cells/cell_grid.h"
 
 // The PC as a Linux terminal provides it. The user's shell runs on a
 // pseudo-terminal of the real terminal's size, and the machine passes bytes
@@ -104,8 +104,12 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   void TendShadow(const RelayEvents& events);
   void AskForARepaint();
   void Resized();
+  void ResizedAwake();
+  void TakeTheScreenAtItsNewSize();
 
   void StartScreen();
+  void ClearToAKnownScreen();
+  bool KnowTheScreenAgain();
   void Wake();
   void ReachABoundary();
   bool ForwardSome(Clock::time_point until);
@@ -123,7 +127,7 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   ScreenSize size_;
   // None once the program has ended for good: then bytes are only passed.
   std::unique_ptr<ShadowScreen> shadow_;
-  int shadowRestarts_ = 0;
+  pid_t shadowPid_ = -1;  // the shadow whose screen is known
 
   // The wake's picture of the real screen and the window onto it.
   ScreenPicture atWake_;
@@ -131,8 +135,8 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   int top_ = 0;
   int left_ = 0;
   CursorPosition wakeCursor_{};
-  bool drawn_ = false;          // the program has drawn over the real screen
-  bool resizedAwake_ = false;   // the pseudo-terminal learns of it at the hand-back
+  bool drawn_ = false;         // the program has drawn over the real screen
+  bool resizedAwake_ = false;  // the pseudo-terminal learns of it at the hand-back
 
   Renderer renderer_;
   ProgramScreen program_;

@@ -69,7 +69,8 @@ TEST(Zcg, TheShellHasTheTerminalsSizeAndTypeAndItsOutputPassesUnchanged) {
   options.environment = {{"TERM", "screen-256color"}};
   ZcgUnderTest zcg(options);
   WaitForPrompt(zcg);
-  RunCommand(zcg, "echo $TERM $(stty size); printf '\\033[38;2;1;2;3m\\033[53m\\033[2mX\\033[m\\n'");
+  RunCommand(zcg,
+             "echo $TERM $(stty size); printf '\\033[38;2;1;2;3m\\033[53m\\033[2mX\\033[m\\n'");
   ASSERT_TRUE(zcg.WaitForText("screen-256color 30 100")) << zcg.Terminal().ScreenText();
   EXPECT_TRUE(zcg.WaitUntil([&] {
     return zcg.Output().find("\x1b[38;2;1;2;3m\x1b[53m\x1b[2mX\x1b[m") != std::string::npos;
@@ -265,6 +266,26 @@ TEST(Zcg, ThePopUpWaitsForTheApplicationsSequenceToEnd) {
       EXPECT_EQ(zcg.Terminal().Cell(5, 1).style.foreground, Colour::Indexed(1));
     }
   }
+}
+
+// Output that keeps a string open and never pauses holds the pop-up back
+// only for a moment: it opens while the output still flows.
+TEST(Zcg, AStringHeldOpenByAFloodHoldsThePopUpBackOnlyForAMoment) {
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  RunCommand(zcg, "printf '\\033]2;'; yes | head -c 100000000; printf '\\a'");
+  ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Output().find("y\r\ny\r\ny") != std::string::npos; }));
+  zcg.Type(kAltP);
+  ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }))
+      << zcg.Terminal().ScreenText();
+  bool flowing = false;
+  for (const ProcessStamp& process : zcg.Descendants()) {
+    if (process.name != "yes") continue;
+    flowing = true;
+    kill(process.pid, SIGTERM);  // what it wrote meanwhile still comes after Quit
+  }
+  EXPECT_TRUE(flowing) << "the output had not ended";
+  ChooseQuit(zcg);
 }
 
 TEST(Zcg, KeysTypedWhileTheMenuIsUpNeverReachTheApplication) {
@@ -477,9 +498,11 @@ INSTANTIATE_TEST_SUITE_P(
                              zcg.WaitForQuiet(milliseconds(50));
                              ExpectGivenBack(zcg);
                              zcg.Signal(SIGCONT);
+                             // The screen is cleared to one both sides know, and
+                             // the shell draws its prompt again.
                              ASSERT_TRUE(zcg.WaitUntil([&] {
-                               return zcg.Terminal().RowText(3) == "<ALT>+<P> activates ZCG";
-                             }));
+                               return zcg.Terminal().RowText(1) == "$";
+                             })) << zcg.Terminal().ScreenText();
                              OpenMenu(zcg);
                              ChooseQuit(zcg);
                              RunCommand(zcg, "exit");

@@ -125,8 +125,7 @@ TEST(ZcgInTmux, BannerMenuPageQuitAndDeactivation) {
   tmux.Keys("exit Enter");
   EXPECT_TRUE(tmux.WaitUntil([](const auto& rows) {
     return std::find(rows.begin() + 10, rows.end(), "EXIT=0") != rows.end();
-  }))
-      << Shown(tmux.Rows());
+  })) << Shown(tmux.Rows());
   std::filesystem::remove_all(directory);
 }
 

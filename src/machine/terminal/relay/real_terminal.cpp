@@ -104,7 +104,8 @@ void RealTerminal::KeepScreenGiveBack(std::string bytes) {
 
 std::string RealTerminal::GiveBackSequence(bool withScreen) const {
   std::string out;
-  if (withScreen && !screenGiveBack_.empty()) out.append(kScreenGiveBackStart).append(screenGiveBack_);
+  if (withScreen && !screenGiveBack_.empty())
+    out.append(kScreenGiveBackStart).append(screenGiveBack_);
   out += kGiveBack;
   return out;
 }

@@ -3,24 +3,26 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 namespace zcg::terminal {
 namespace {
 
+// The bytes may be many (a whole window of cells to paint back), so they
+// are kept whole, however long: a cut would leave the screen and the modes
+// half given back.
 struct Kept {
   int inputFd = -1;
   int outputFd = -1;
-  char bytes[1024];
-  std::size_t length = 0;
+  std::string bytes;
   termios settings{};
   bool armed = false;
 };
 
 // Changed only with every signal blocked, so a handler never sees it half
-// written.
+// written; the handler only reads it.
 Kept kept;
 
 // sigprocmask fails only for an unknown `how`.
@@ -44,8 +46,7 @@ void KeepTerminalRestore(int inputFd, int outputFd, std::string_view bytes,
   AllSignalsBlocked blocked;
   kept.inputFd = inputFd;
   kept.outputFd = outputFd;
-  kept.length = std::min(bytes.size(), sizeof kept.bytes);
-  std::copy_n(bytes.begin(), kept.length, kept.bytes);
+  kept.bytes.assign(bytes);
   kept.settings = settings;
   kept.armed = true;
 }
@@ -61,8 +62,8 @@ void RestoreTerminalNow() {
   if (!kept.armed) return;
   kept.armed = false;
   std::size_t done = 0;
-  while (done < kept.length) {
-    const ssize_t n = write(kept.outputFd, kept.bytes + done, kept.length - done);
+  while (done < kept.bytes.size()) {
+    const ssize_t n = write(kept.outputFd, kept.bytes.data() + done, kept.bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);

@@ -79,7 +79,8 @@ void ExpectGivenBack(ZcgUnderTest& zcg) {
   EXPECT_EQ(output.find("\x1b[?1049h"), std::string::npos) << "never the alternate screen";
   const auto taken = output.rfind("\x1b[?1036;1039s");
   ASSERT_NE(taken, std::string::npos) << "zcg never took the terminal";
-  EXPECT_NE(output.find("\x1b[?1036;1039r", taken), std::string::npos) << "Alt and Meta as they were";
+  EXPECT_NE(output.find("\x1b[?1036;1039r", taken), std::string::npos)
+      << "Alt and Meta as they were";
 }
 
 }  // namespace zcg::terminal
