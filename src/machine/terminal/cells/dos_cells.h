@@ -3,7 +3,7 @@
 
 #include "machine/terminal/cells/display_cell.h"
 
-// Between a hosted terminal cell and a cell of the adapter's memory: a code
+// Between a terminal's cell and a cell of the adapter's memory: a code
 // page 437 character byte and its attribute.
 namespace zcg::terminal {
 
@@ -19,7 +19,7 @@ inline constexpr std::uint8_t kEmpty = 0x00;
 
 // A cell nothing was ever written to (or that was erased) reads as 0x00, a
 // blank on the adapter, so that the cell memory keeps it apart from a
-// blank the application wrote, as the hosted screen does.
+// blank the application wrote, as the terminal does.
 // The right half of a wide character reads as a blank; combining marks are
 // dropped; a base character code page 437 lacks becomes the stand-in. A
 // concealed character reads as a blank the application wrote, in its
@@ -31,7 +31,7 @@ DosCell DosCellOf(const DisplayCell& cell);
 // blanks) in explicit colours.
 DisplayCell DisplayCellOf(DosCell cell);
 
-// A change the program made to its screen, to become the hosted screen's.
+// A change the program made to its screen, which stays on the real one.
 struct CellChange {
   int row = 0;
   int column = 0;

@@ -9,7 +9,7 @@
 #include "machine/terminal/cells/dos_cells.h"
 
 // The adapter's cell memory, which the program writes straight into, over
-// the hosted screen it was filled from at the wake. Each position remembers
+// the window of the real screen it was filled from at the wake. Each position remembers
 // the hosted cell it was filled from (its original): as long as the memory
 // there still holds what the wake put in, the terminal shows the original,
 // with the real character, colours and width that code page 437 and the
@@ -27,20 +27,21 @@ class ProgramScreen {
   std::span<std::uint8_t, kScreenBytes> Memory() { return memory_; }
   DosCell At(int index) const;
 
-  // Fills the memory from the hosted screen; its cells become the originals.
+  // Fills the memory from the window's cells; they become the originals.
   void TakeFrom(const DisplayCells& hosted);
   // Rows 2-25 move up, row 25 becomes blanks in `attribute`, without originals.
   void ScrollUp(std::uint8_t attribute);
   void MarkDrawn(std::size_t firstCell, std::size_t count);
   void MarkCopied(std::size_t firstCell, std::size_t count);
 
-  // Scrolls since the memory was filled, which the hosted screen must make
-  // too before the changes are taken.
+  // Scrolls since the memory was filled, which the changes are taken
+  // against.
   int Scrolls() const { return scrolls_; }
 
   // What the terminal is to show for each cell.
   void Compose(DisplayCells& cells) const;
-  // The cells that `hosted` must take to show what the program left, in
+  // The cells that `hosted` (the window's cells, scrolled as the memory
+  // was) must take to show what the program left, in
   // row-major order.
   std::vector<CellChange> ChangesAgainst(const DisplayCells& hosted) const;
 

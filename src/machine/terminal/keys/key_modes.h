@@ -1,13 +1,9 @@
 #pragma once
-#include <string>
-#include <string_view>
 
-// The terminal modes that change what the keyboard and the mouse send: the
-// hosted application sets them in the hosted terminal, and they are mirrored
-// to the real one while the application runs, so that its keys, pastes,
-// mouse and focus reports arrive in the encoding it asked for and are passed
-// on untouched. While the program is awake the real terminal is in the plain
-// modes instead.
+// The terminal modes that change what the keyboard and the mouse send. The
+// application sets them on the real terminal, where they stay while the
+// program is awake; the shadow follows them, so that the keys read then are
+// decoded in the encoding the terminal uses.
 namespace zcg::terminal {
 
 // The mouse modes and encodings xterm knows, one of each at a time.
@@ -24,8 +20,5 @@ struct KeyModes {
   int modifyOtherKeys = 0;      // xterm's XTMODKEYS level for resource 4
   friend bool operator==(const KeyModes&, const KeyModes&) = default;
 };
-
-// The sequences that take a terminal from `from` to `to`.
-std::string KeyModeChange(const KeyModes& from, const KeyModes& to);
 
 }  // namespace zcg::terminal

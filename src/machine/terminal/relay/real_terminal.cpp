@@ -77,7 +77,7 @@ void RealTerminal::ReassertRawMode() {
 
 ScreenSize RealTerminal::Size() const {
   winsize size{};
-  // A terminal that cannot tell its size is taken to be the hosted screen's.
+  // A terminal that cannot tell its size is taken to be the program's.
   if (ioctl(outputFd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
   return {size.ws_row, size.ws_col};
 }

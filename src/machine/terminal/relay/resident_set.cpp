@@ -70,7 +70,7 @@ unsigned long Number(std::string_view text, int base = 10, unsigned long otherwi
 
 void ShedCleanPages() {
   // Freed heap goes back too: what start-up and a wake built and let go of,
-  // and what the hosted screen held before it moved to the shadow.
+  // and what the screen's emulator held before it moved to the shadow.
   malloc_trim(0);
   const std::string smaps = ReadWhole("/proc/self/smaps");
   Mapping mapping;

@@ -14,8 +14,8 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 // One pass reads no more than this, so that a shadow that keeps writing
 // cannot keep the relay from the terminal and the shell.
 constexpr std::size_t kReadBudget = 1024 * 1024;
-// Unasked messages kept: a shadow sends only the terminal's answers unasked,
-// a few at a time.
+// Unasked messages kept: a shadow sends nothing unasked, so these are only
+// ever what a broken one sent, and a few are enough.
 constexpr std::size_t kMostUnasked = 256;
 
 int MillisecondsLeft(Clock::time_point until) {

@@ -6,7 +6,7 @@
 
 // The byte streams between the shell's pseudo-terminal and this machine:
 // the shell's output handed to whatever reads it, and input for the shell
-// (keys, pastes, the hosted terminal's replies) queued until the pseudo-
+// (keys, pastes, the terminal's answers) queued until the pseudo-
 // terminal takes it, so that nothing blocks on a program that does not read.
 namespace zcg::terminal {
 

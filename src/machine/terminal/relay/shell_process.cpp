@@ -30,7 +30,7 @@ std::string BaseName(const std::string& path) {
   // These fail only for want of memory, and a shell short of a variable is
   // still better than none.
   for (const auto& [name, value] : start.environment) setenv(name.c_str(), value.c_str(), 1);
-  // The hosted screen's size comes from the pseudo-terminal, not from these.
+  // The shell's size comes from the pseudo-terminal, not from these.
   unsetenv("COLUMNS");
   unsetenv("LINES");
   const std::string name = BaseName(start.path);
