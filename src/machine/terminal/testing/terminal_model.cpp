@@ -2,6 +2,8 @@
 
 #include <vterm.h>
 
+#include <algorithm>
+
 #include "console/ports/code_page_437.h"
 #include "machine/terminal/shadow/vterm_cells.h"
 
@@ -12,7 +14,7 @@ struct TerminalModel::Callbacks {
     auto& self = *static_cast<TerminalModel*>(user);
     for (int row = rect.start_row; row < rect.end_row; ++row)
       for (int column = rect.start_col; column < rect.end_col; ++column)
-        self.damage_.insert({row, column});
+        self.damage_[static_cast<std::size_t>(row * self.columns_ + column)] = true;
     return 1;
   }
   static int OnProperty(VTermProp prop, VTermValue* value, void* user) {
@@ -28,6 +30,7 @@ struct TerminalModel::Callbacks {
 
 TerminalModel::TerminalModel(int rows, int columns)
     : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns), scanner_(rows, columns) {
+  damage_.assign(static_cast<std::size_t>(rows * columns), false);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &Callbacks::OnOutput, this);
   screen_ = vterm_obtain_screen(vt_);
@@ -42,7 +45,7 @@ TerminalModel::TerminalModel(int rows, int columns)
   vterm_screen_enable_altscreen(screen_, 1);
   state_ = vterm_obtain_state(vt_);
   vterm_screen_reset(screen_, 1);
-  damage_.clear();
+  std::fill(damage_.begin(), damage_.end(), false);
 }
 
 TerminalModel::~TerminalModel() { vterm_free(vt_); }
@@ -73,6 +76,7 @@ void TerminalModel::Feed(std::string_view bytes) {
 void TerminalModel::Resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
+  damage_.assign(static_cast<std::size_t>(rows * columns), false);
   vterm_set_size(vt_, rows, columns);
   scanner_.Resize(rows, columns);
 }
@@ -128,7 +132,16 @@ TerminalModel::Cursor TerminalModel::CursorNow() const {
   return {at.row, at.col, cursorVisible_};
 }
 
-std::set<std::pair<int, int>> TerminalModel::TakeDamage() { return std::exchange(damage_, {}); }
+// Kept as one flag a cell, since a flood damages the whole screen at every
+// line and a set of cells would cost more than the emulator.
+std::set<std::pair<int, int>> TerminalModel::TakeDamage() {
+  std::set<std::pair<int, int>> cells;
+  for (int row = 0; row < rows_; ++row)
+    for (int column = 0; column < columns_; ++column)
+      if (damage_[static_cast<std::size_t>(row * columns_ + column)]) cells.insert({row, column});
+  std::fill(damage_.begin(), damage_.end(), false);
+  return cells;
+}
 std::string TerminalModel::TakeOutput() { return std::exchange(output_, {}); }
 
 void TerminalModel::PressKey(int vtermKey) {

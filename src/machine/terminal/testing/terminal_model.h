@@ -71,7 +71,7 @@ class TerminalModel {
   int columns_;
   bool altScreen_ = false;
   bool cursorVisible_ = true;
-  std::set<std::pair<int, int>> damage_;
+  std::vector<bool> damage_;  // row-major
   std::string output_;
   std::string incomplete_;  // the start of a character still to come
   OutputScanner scanner_;
