@@ -275,6 +275,9 @@ void TerminalMachine::Wake() {
 // passed on a little at a time; a sequence or string still open after
 // about a second is ended with CAN, on the terminal and the shadow alike.
 void TerminalMachine::ReachABoundary() {
+  // Most wakes find the output between sequences: the picture they need
+  // anyway says so, and nothing more is asked.
+  if (shadow_->Picture().state.betweenSequences) return;
   const Clock::time_point until = Clock::now() + kOpenSequencePatience;
   while (!shadow_->State().betweenSequences) {
     if (Clock::now() < until && ForwardSome(until)) continue;
