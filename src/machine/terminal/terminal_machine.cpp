@@ -315,9 +315,14 @@ void TerminalMachine::KeepGiveBackReady() {
   Renderer repaint;
   repaint.Begin(window_, top_, left_, atWake_.state);
   repaint.Forget(top_, left_, size_.rows, size_.columns);
-  std::string bytes = repaint.GiveBack(atWake_.grid);
-  bytes += LeaveDrawing(atWake_.state, atWake_.grid, true);
-  terminal_.KeepScreenGiveBack(std::move(bytes));
+  terminal_.KeepScreenGiveBack(ScreenGivenBack(repaint, /*styleChanged=*/true));
+}
+
+// What `renderer` drew over, painted back from the wake's picture, and the
+// state the application left; the cursor's style only if it was changed.
+std::string TerminalMachine::ScreenGivenBack(Renderer& renderer, bool styleChanged) const {
+  return renderer.GiveBack(atWake_.grid) +
+         LeaveDrawing(atWake_.state, atWake_.grid, styleChanged || renderer.CursorStyleChanged());
 }
 
 // The cells the program drew over are painted back from the shadow and the
@@ -328,8 +333,7 @@ void TerminalMachine::HandBack() {
   std::string bytes;
   if (drawn_) {
     if (resizedAwake_) TakeTheScreenAtItsNewSize();
-    bytes = renderer_.GiveBack(atWake_.grid);
-    bytes += LeaveDrawing(atWake_.state, atWake_.grid, renderer_.CursorStyleChanged());
+    bytes = ScreenGivenBack(renderer_);
   }
   const std::string text = TextLeftBy(program_, window_, wakeCursor_, cursor_);
   if (shadow_) shadow_->Feed(text);
@@ -576,9 +580,7 @@ void TerminalMachine::HandleSignals() {
 // screen, which the shadow never saw: both are brought to a known screen
 // again, and the pop-up, if it is up, is drawn afresh over it.
 void TerminalMachine::Suspend() {
-  if (drawn_)
-    terminal_.Write(renderer_.GiveBack(atWake_.grid) +
-                    LeaveDrawing(atWake_.state, atWake_.grid, renderer_.CursorStyleChanged()));
+  if (drawn_) terminal_.Write(ScreenGivenBack(renderer_));
   terminal_.GiveBack();
   signals_.StopProcess();
   terminal_.Take();

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "console/ports/machine.h"
@@ -115,6 +116,7 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   bool ForwardSome(Clock::time_point until);
   void PlaceWindow();
   void KeepGiveBackReady();
+  std::string ScreenGivenBack(Renderer& renderer, bool styleChanged = false) const;
   void HandBack();
   void PaintAwake();
   void HandleSignals();

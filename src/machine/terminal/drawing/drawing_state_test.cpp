@@ -194,7 +194,7 @@ TEST(DrawingState, WhatTheApplicationWritesNextLandsAsWithoutThePopUp) {
       without.Feed(application);
 
       const CellGrid grid = withPopUp.Grid();
-      ScreenState state = StateAtStart(kTerminalRows, kTerminalColumns);
+      ScreenState state = BlankState(kTerminalRows, kTerminalColumns);
       state.cursorRow = withPopUp.Cursor().row;
       state.cursorColumn = withPopUp.Cursor().column;
       row.state(state);
@@ -228,7 +228,7 @@ TEST(DrawingState, WhatTheApplicationWritesNextLandsAsWithoutThePopUp) {
 // libvterm 0.1.4 wraps at the screen's edge only, not at a right margin,
 // so the model above cannot show a pending wrap there; the bytes must.
 TEST(DrawingState, LeavesAPendingWrapAtTheRightMarginInOriginMode) {
-  ScreenState state = StateAtStart(kTerminalRows, kTerminalColumns);
+  ScreenState state = BlankState(kTerminalRows, kTerminalColumns);
   state.top = 4;
   state.bottom = 19;
   state.leftRightMarginMode = true;
@@ -271,7 +271,7 @@ TEST(DrawingState, EntersWithOnlyTheChangesNeeded) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    ScreenState state = StateAtStart(kTerminalRows, kTerminalColumns);
+    ScreenState state = BlankState(kTerminalRows, kTerminalColumns);
     row.state(state);
     EXPECT_EQ(EnterDrawing(state), row.bytes);
   }

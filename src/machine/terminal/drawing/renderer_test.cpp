@@ -107,7 +107,7 @@ std::string Fill(int rows, int columns, char c) {
 
 // A renderer over the blank screen of a terminal the window's size.
 void BeginOverBlank(Renderer& renderer) {
-  renderer.Begin(DisplayCells(kCells), 0, 0, StateAtStart(kRows, kColumns));
+  renderer.Begin(DisplayCells(kCells), 0, 0, BlankState(kRows, kColumns));
 }
 
 // A renderer over what `terminal` shows, the window's top left at (top, left).
@@ -115,7 +115,7 @@ CellGrid BeginOver(Renderer& renderer, const ShownTerminal& terminal, int top, i
   const CellGrid grid = terminal.Grid();
   DisplayCells shown;
   CopyWindow(grid, top, left, shown);
-  ScreenState state = StateAtStart(grid.rows, grid.columns);
+  ScreenState state = BlankState(grid.rows, grid.columns);
   state.cursorRow = terminal.Cursor().row;
   state.cursorColumn = terminal.Cursor().column;
   renderer.Begin(shown, top, left, state);

@@ -663,15 +663,21 @@ void OutputScanner::SetLeftRight() {
 void OutputScanner::Reset() {
   side_ = 0;
   keyModes_ = KeyModes{};
+  ResetModes(Charset::kUtf8);
+  singleShift_ = false;
+  dirtyG0_ = false;
+}
+
+// What both resets put back: the modes and margins, ASCII designated to
+// every set (read by the decoders as `sets`) and G0 shifted in.
+void OutputScanner::ResetModes(Charset sets) {
   autowrap_ = true;
   insert_ = origin_ = leftRightMargins_ = false;
   top_ = left_ = 0;
   bottom_ = right_ = -1;
-  for (Charset& set : sets_) set = Charset::kUtf8;
+  for (Charset& set : sets_) set = sets;
   designations_ = {"B", "B", "B", "B"};
   shiftedIn_ = 0;
-  singleShift_ = false;
-  dirtyG0_ = false;
 }
 
 // DECSTR as terminals carry it out, which libvterm 0.1.4 does not: the modes
@@ -682,13 +688,7 @@ void OutputScanner::Reset() {
 // ScrollSkip::Emulator::SoftReset); the key modes are the scanner's alone.
 void OutputScanner::SoftReset() {
   keyModes_.cursorKeys = keyModes_.keypad = false;
-  autowrap_ = true;
-  insert_ = origin_ = leftRightMargins_ = false;
-  top_ = left_ = 0;
-  bottom_ = right_ = -1;
-  for (Charset& set : sets_) set = Charset::kAscii;
-  designations_ = {"B", "B", "B", "B"};
-  shiftedIn_ = 0;
+  ResetModes(Charset::kAscii);
   side_ = savedSide_ = 0;
 }
 

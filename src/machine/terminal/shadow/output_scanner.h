@@ -176,6 +176,7 @@ class OutputScanner {
   void SetLeftRight();
   void Designate(char set, char final);
   void Reset();
+  void ResetModes(Charset sets);
   void SoftReset();
   void EndString(Step& step);
   void NewCallIfStopped();

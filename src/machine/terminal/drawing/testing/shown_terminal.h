@@ -5,6 +5,7 @@
 
 #include "machine/terminal/cells/cell_grid.h"
 #include "machine/terminal/cells/screen_state.h"
+#include "machine/terminal/shadow/picture_codec.h"
 #include "machine/terminal/shadow/vterm_cells.h"
 #include "machine/terminal/testing/terminal_model.h"
 
@@ -38,16 +39,6 @@ class ShownTerminal {
  private:
   TerminalModel model_;
 };
-
-// The state a terminal of that size starts in, the cursor at the top left.
-inline ScreenState StateAtStart(int rows, int columns) {
-  ScreenState state;
-  state.rows = rows;
-  state.columns = columns;
-  state.bottom = rows - 1;
-  state.right = columns - 1;
-  return state;
-}
 
 // The first few cells where two grids differ, as "row,column: U+... width
 // w fg/bg ..." for each; empty when they are alike, so that a failure names
