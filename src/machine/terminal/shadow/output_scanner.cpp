@@ -417,6 +417,9 @@ void OutputScanner::Escape(Step& step) {
   step.out.push_back(static_cast<char>(c));
   ++position_;
   ++step.next;
+  // RIS erases the screen with the pen it resets.
+  const bool hardReset = state_ == State::kNormal && intermediates_ == 0 && c == 'c';
+  FormMark(step, hardReset ? sequenceStart_ : position_);
 }
 
 void OutputScanner::DispatchEscape(Step& step) {
@@ -539,11 +542,14 @@ void OutputScanner::DispatchCsi(Step& step) {
   ++step.next;
   if (softReset) step.marks.push_back({ScanMark::kSoftReset, false, position_, 0});
   if (plainForm && command == 'm') Sgr(step);
-  if (!inPlain_) return;
-  if (plainForm && command == 'm' && sequenceClean_)
+  const bool positionRequest = intermediates_ == 0 && command == 'n' && arg0_ == 6 &&
+                               (leaders_ == 0 || (leaders_ == 1 && firstLeader_ == '?'));
+  if (positionRequest) ++positionRequests_;
+  if (inPlain_ && plainForm && command == 'm' && sequenceClean_)
     step.marks.push_back({ScanMark::kSgr, arg0_ <= 0, sequenceStart_, position_});
-  else
+  else if (inPlain_)
     NotPlain(step, sequenceStart_);
+  FormMark(step, position_);
 }
 
 // The parameters as libvterm 0.1.4's SGR walks them: a parameter joined to
@@ -557,6 +563,7 @@ void OutputScanner::DispatchCsi(Step& step) {
 // colour's parameters as codes; those are no codes for the three here, or
 // an underline coloured 8 would conceal the text.
 void OutputScanner::Sgr(Step& step) {
+  FollowForm();
   const auto value = [this](int i) { return passedArgs_[static_cast<std::size_t>(i)].value; };
   const auto colourLength = [&](int i) {  // after 38, 48 or 58 at `i`, as libvterm takes it
     const long palette = value(i + 1);
@@ -591,6 +598,40 @@ void OutputScanner::Sgr(Step& step) {
   const std::string select = "\x1b[1" + std::to_string(side_) + "m";
   step.out.append(select);
   position_ += select.size();
+}
+
+// The colours' forms as libvterm 0.1.4's SGR walks the parameters (see
+// Sgr), an underline colour's read as codes, as it reads them. A colour
+// whose parameters are missing leaves the pen's as it was.
+void OutputScanner::FollowForm() {
+  const auto value = [this](int i) { return passedArgs_[static_cast<std::size_t>(i)].value; };
+  for (int i = 0; i < args_;) {
+    const long arg = value(i);
+    const std::uint8_t bit = arg >= 30 && arg <= 39   ? kForegroundByNumber
+                             : arg >= 90 && arg <= 97 ? kForegroundByNumber
+                                                      : kBackgroundByNumber;
+    const bool named = (arg >= 30 && arg <= 49 && arg != 38 && arg != 48) ||
+                       (arg >= 90 && arg <= 97) || (arg >= 100 && arg <= 107);
+    if (arg <= 0) form_ = 0;
+    if (named) form_ &= static_cast<std::uint8_t>(~bit);
+    if ((arg == 38 || arg == 48) && i + 1 < args_) {
+      const long palette = value(i + 1);
+      const int rest = args_ - i - 2;
+      if (palette == 5 && rest >= 1) form_ |= bit;
+      if (palette == 2 && rest >= 3) form_ &= static_cast<std::uint8_t>(~bit);
+      i += 1 + (palette == 2 ? std::min(rest, 3) : palette == 5 ? std::min(rest, 1) : 0);
+    } else if (arg == 38 || arg == 48) {
+      break;
+    }
+    while (i < args_ && passedArgs_[static_cast<std::size_t>(i++)].joined) {
+    }
+  }
+}
+
+void OutputScanner::FormMark(Step& step, std::uint64_t at) {
+  if (form_ == markedForm_) return;
+  markedForm_ = form_;
+  step.marks.push_back({ScanMark::kPenForm, false, at, form_});
 }
 
 // Only the first parameter counts, as in libvterm. The cursor saved by 1048
@@ -629,10 +670,13 @@ void OutputScanner::SetModifyKeys() {
 }
 
 void OutputScanner::SaveCursor(bool save) {
-  if (save)
+  if (save) {
     savedSide_ = side_;
-  else
+    savedForm_ = form_;
+  } else {
     side_ = savedSide_;
+    form_ = savedForm_;
+  }
 }
 
 // The two margins of DECSTBM or DECSLRM as libvterm 0.1.4 bounds them to
@@ -661,7 +705,7 @@ void OutputScanner::SetLeftRight() {
 // cursor DECSC saved, pen and all, is the other. Every key mode goes back to
 // its plain encoding.
 void OutputScanner::Reset() {
-  side_ = 0;
+  side_ = form_ = 0;
   keyModes_ = KeyModes{};
   ResetModes(Charset::kUtf8);
   singleShift_ = false;
@@ -690,6 +734,7 @@ void OutputScanner::SoftReset() {
   keyModes_.cursorKeys = keyModes_.keypad = false;
   ResetModes(Charset::kAscii);
   side_ = savedSide_ = 0;
+  form_ = savedForm_ = 0;
 }
 
 // SCS. libvterm 0.1.4 knows only ASCII, DEC line drawing and the British

@@ -82,6 +82,10 @@ struct ScanMark {
     kSgr,
     // Once parsed up to `at`, the emulator is to carry out a soft reset.
     kSoftReset,
+    // From `at` on, the pen's colours were named as `other` tells, in
+    // PaletteForm bits; what comes before `at` was drawn with the form the
+    // mark before named.
+    kPenForm,
   };
   Kind kind = kPlainBegins;
   bool resets = false;
@@ -89,6 +93,13 @@ struct ScanMark {
   std::uint64_t other = 0;
   friend bool operator==(const ScanMark&, const ScanMark&) = default;
 };
+
+// Which of the pen's colours were named by their number in the 256-colour
+// palette (38;5;n, 48;5;n) rather than by SGR 30-37, 90-97, 40-47 or
+// 100-107. libvterm 0.1.4 keeps colours 0 to 15 the same either way, and
+// terminals do not all show them so: many brighten bold text only in the
+// first form.
+enum PaletteForm : std::uint8_t { kForegroundByNumber = 1, kBackgroundByNumber = 2 };
 
 // The bytes that carry out DECSTR in libvterm 0.1.4, which ignores it, as
 // OutputScanner::SoftReset follows it, its cursor at (`row`, `column`)
@@ -114,6 +125,12 @@ class OutputScanner {
   // What libvterm's pen holds of faint, conceal and overline, as SideAttribute
   // bits: its font, once all passed on so far is parsed.
   int SideAttributes() const { return side_; }
+  // The pen's PaletteForm bits, as libvterm reads its SGRs, once all passed
+  // on so far is parsed.
+  int PenForm() const { return form_; }
+  // The cursor position requests (DSR 6 and DECXCPR) passed on so far, each
+  // of which the real terminal answers.
+  std::uint64_t PositionRequests() const { return positionRequests_; }
 
   // Of `state`, what the output set so far: the modes, the margins bounded
   // to the screen, the character sets and the shift, and whether the output
@@ -167,6 +184,8 @@ class OutputScanner {
   void DispatchCsi(Step& step);
   void EndArg(bool joined);
   void Sgr(Step& step);
+  void FollowForm();
+  void FormMark(Step& step, std::uint64_t at);
   void SetMode(bool dec, long mode, bool set);
   void SetKeyModes(bool set);
   void SetModifyKeys();
@@ -228,6 +247,12 @@ class OutputScanner {
   // drops, as SideAttribute bits; its font is always these.
   std::uint8_t side_ = 0;
   std::uint8_t savedSide_ = 0;
+  // The PaletteForm bits of libvterm's pen and of the one DECSC saved, and
+  // of the last kPenForm mark.
+  std::uint8_t form_ = 0;
+  std::uint8_t savedForm_ = 0;
+  std::uint8_t markedForm_ = 0;
+  std::uint64_t positionRequests_ = 0;
   KeyModes keyModes_;
 
   // The text decoders. A decoder is dirty while it may hold part of a

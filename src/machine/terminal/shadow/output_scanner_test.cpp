@@ -116,5 +116,72 @@ TEST(OutputScannerKeyModes, FollowsWhatTheApplicationSets) {
   }
 }
 
+// The form of the pen's colours, and where it changes: each row's output
+// is read in one piece; `marks` lists the kPenForm marks as (at, form).
+TEST(OutputScannerPenForm, FollowsHowTheColoursWereNamed) {
+  struct Row {
+    const char* label;
+    std::string output;
+    int form;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> marks;
+  };
+  constexpr int kFg = kForegroundByNumber, kBg = kBackgroundByNumber;
+  const Row rows[] = {
+      {"by SGR 31", "\x1b[31m", 0, {}},
+      {"by number", "ab\x1b[38;5;1m", kFg, {{11, kFg}}},
+      {"both by number, colons too", "\x1b[38:5:1;48;5;200m", kFg | kBg, {{18, kFg | kBg}}},
+      {"by number, then by SGR", "\x1b[38;5;1m\x1b[91m", 0, {{9, kFg}, {14, 0}}},
+      {"an RGB colour", "\x1b[48;5;3m\x1b[48;2;1;2;3m", 0, {{9, kBg}, {22, 0}}},
+      {"a reset", "\x1b[38;5;1;48;5;2m\x1b[m", 0, {{16, kFg | kBg}, {19, 0}}},
+      {"a colour without its number leaves it", "\x1b[38;5;1m\x1b[38;5m", kFg, {{9, kFg}}},
+      {"the default colour", "\x1b[48;5;1;49m", 0, {}},
+      {"an underline colour read as codes", "\x1b[38;5;1m\x1b[58;5;32m", 0, {{9, kFg}, {19, 0}}},
+      {"saved and restored",
+       "\x1b[38;5;1m\x1b"
+       "7\x1b[m\x1b"
+       "8",
+       kFg,
+       {{9, kFg}, {14, 0}, {16, kFg}}},
+      {"a hard reset, from its escape",
+       "\x1b[38;5;1mab\x1b"
+       "c",
+       0,
+       {{9, kFg}, {11, 0}}},
+      {"a soft reset", "\x1b[48;5;1m\x1b[!p", 0, {{9, kBg}, {13, 0}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    OutputScanner scanner;
+    std::string out;
+    std::vector<ScanMark> marks;
+    scanner.Scan(row.output, out, marks);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> formMarks;
+    for (const ScanMark& mark : marks)
+      if (mark.kind == ScanMark::kPenForm) formMarks.emplace_back(mark.at, mark.other);
+    EXPECT_EQ(scanner.PenForm(), row.form);
+    EXPECT_EQ(formMarks, row.marks);
+  }
+}
+
+TEST(OutputScannerPositionRequests, CountsTheRequestsTheTerminalAnswers) {
+  const std::pair<const char*, std::uint64_t> rows[] = {
+      {"\x1b[6n", 1},
+      {"\x1b[?6n\x1b[6n", 2},
+      {"\x1b[5n\x1b[>6n\x1b[6 n\x1b[16n", 0},
+      {"\x1b]0;\x1b[6n", 1},  // the escape ends the title first
+      {"\x1bP\x9b"
+       "6n\x1b\\",
+       0},
+  };
+  for (const auto& [output, requests] : rows) {
+    SCOPED_TRACE(output);
+    OutputScanner scanner;
+    std::string out;
+    std::vector<ScanMark> marks;
+    scanner.Scan(output, out, marks);
+    EXPECT_EQ(scanner.PositionRequests(), requests);
+  }
+}
+
 }  // namespace
 }  // namespace zcg::terminal

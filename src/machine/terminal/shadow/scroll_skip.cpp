@@ -93,8 +93,9 @@ void ScrollSkip::Take(const ScanMark& mark) {
       if (running) sgrs_.push_back({mark.at, mark.other, mark.resets});
       break;
     case ScanMark::kSoftReset:
+    case ScanMark::kPenForm:
       cuts_.push_back(mark.at);
-      softResets_.push_back(mark.at);
+      events_.push_back({mark.at, mark.kind == ScanMark::kSoftReset, static_cast<int>(mark.other)});
       break;
   }
 }
@@ -142,32 +143,37 @@ std::optional<ScrollSkip::Skip> ScrollSkip::FindSkip() const {
   return skip;
 }
 
-// The run now begins at the carriage return, with the pen it would have had.
+// The run now begins at the carriage return, with the pen it would have had:
+// the last form named in the part left out holds after it.
 void ScrollSkip::LeaveOut(const Skip& skip) {
   WriteUpTo(run_->start);
   if (!skip.pen.empty()) emulator_.Write(skip.pen);
   Drop(skip.to);
+  EventsDue();
   run_->start = skip.to;
   sgrs_.erase(sgrs_.begin(), std::find_if(sgrs_.begin(), sgrs_.end(),
                                           [&](const Sgr& sgr) { return sgr.begin >= skip.to; }));
 }
 
 // Writes what is held up to `end`, cut where the full parse cuts it, with
-// the soft resets due on the way.
+// the soft resets and forms due on the way.
 void ScrollSkip::WriteUpTo(std::uint64_t end) {
-  SoftResetsDue();  // one due where the last write ended
+  EventsDue();  // one due where the last write ended
   while (heldStart_ < end) {
     const std::uint64_t stop = !cuts_.empty() && cuts_.front() < end ? cuts_.front() : end;
     emulator_.Write(std::string_view(held_).substr(0, stop - heldStart_));
     Drop(stop);
-    SoftResetsDue();
+    EventsDue();
   }
 }
 
-void ScrollSkip::SoftResetsDue() {
-  while (!softResets_.empty() && softResets_.front() <= heldStart_) {
-    emulator_.SoftReset();
-    softResets_.pop_front();
+void ScrollSkip::EventsDue() {
+  while (!events_.empty() && events_.front().at <= heldStart_) {
+    if (events_.front().softReset)
+      emulator_.SoftReset();
+    else
+      emulator_.PenForm(events_.front().form);
+    events_.pop_front();
   }
 }
 

@@ -45,6 +45,9 @@ class ScrollSkip {
     // far: the terminal's modes, margins, character sets and pen as
     // OutputScanner::SoftReset leaves them, the cursor where it is.
     virtual void SoftReset() = 0;
+    // The pen's colours are named as `form` tells (PaletteForm bits) from
+    // right after the bytes written so far.
+    virtual void PenForm(int form) { static_cast<void>(form); }
     // The cursor's row, 0-based; nothing while a row is double width or
     // height, whose text wraps at another column, and then nothing is left
     // out.
@@ -96,7 +99,7 @@ class ScrollSkip {
   std::optional<Skip> FindSkip() const;
   void LeaveOut(const Skip& skip);
   void WriteUpTo(std::uint64_t end);
-  void SoftResetsDue();
+  void EventsDue();
   void Drop(std::uint64_t upTo);
   std::uint64_t HeldEnd() const { return heldStart_ + held_.size(); }
 
@@ -108,7 +111,13 @@ class ScrollSkip {
   std::string held_;        // scanned, not yet written
   std::uint64_t heldStart_ = 0;
   std::deque<std::uint64_t> cuts_;  // where the full parse ends a write
-  std::deque<std::uint64_t> softResets_;
+  // What the emulator is told between writes, where it is due.
+  struct Event {
+    std::uint64_t at = 0;
+    bool softReset = false;
+    int form = 0;  // else the pen's new form
+  };
+  std::deque<Event> events_;
   std::vector<ScanMark> marks_;
   std::optional<Run> run_;
   std::vector<LineFeed> lineFeeds_;  // the last ones, a ring
