@@ -26,6 +26,9 @@ constexpr std::size_t kTerminalReadBytes = 4096;
 // end within a few bytes, and each step asks the shadow where it stands.
 constexpr std::chrono::seconds kOpenSequencePatience{1};
 constexpr std::size_t kBoundaryStep = 16;
+// More position requests than this unanswered at once is no application's
+// doing: past it, row-1 reports read as keys.
+constexpr std::uint64_t kMostAnswersDue = 64;
 // How long a shell has to redraw its line after the size changed.
 constexpr std::chrono::milliseconds kRedrawWait{250};
 
@@ -257,6 +260,7 @@ void TerminalMachine::Wake() {
   KnowTheScreenAgain();  // a shadow that did not answer was started afresh
   atWake_ = shadow_->Picture();
   keys_.FollowModes(atWake_.modes);
+  ExpectTheAnswersDue();
   PlaceWindow();
   CopyWindow(atWake_.grid, top_, left_, window_);
   program_.TakeFrom(window_);
@@ -267,6 +271,19 @@ void TerminalMachine::Wake() {
   KeepGiveBackReady();
   terminal_.Write(EnterDrawing(state));
   drawn_ = true;
+}
+
+// A position report on row 1 reads as F3 with modifiers: it is taken for an
+// answer only while the application has requests unanswered. Answers that
+// came asleep went to the shell; a modified F3 among them was counted too,
+// which errs towards reading the next report as a key, as was done before
+// anything was counted. The count starts again with each shadow, so it is
+// put right at every hand-back.
+void TerminalMachine::ExpectTheAnswersDue() {
+  positionsAnswered_ += scanner_.TakePositionAnswers();
+  const std::uint64_t asked = atWake_.state.positionRequests;
+  const std::uint64_t due = asked > positionsAnswered_ ? asked - positionsAnswered_ : 0;
+  keys_.ExpectPositionReports(static_cast<int>(std::min<std::uint64_t>(due, kMostAnswersDue)));
 }
 
 // The program's bytes may go to the terminal only where the application's
@@ -332,6 +349,9 @@ std::string TerminalMachine::ScreenGivenBack(Renderer& renderer, bool styleChang
 void TerminalMachine::HandBack() {
   std::string bytes;
   if (drawn_) {
+    positionsAnswered_ = atWake_.state.positionRequests -
+                         static_cast<std::uint64_t>(keys_.PositionReportsExpected());
+    keys_.ExpectPositionReports(0);
     if (resizedAwake_) TakeTheScreenAtItsNewSize();
     bytes = ScreenGivenBack(renderer_);
   }

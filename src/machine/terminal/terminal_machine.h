@@ -123,6 +123,7 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   void Suspend();
   [[noreturn]] void TerminalGone();
   void ShowWhatProgramLeft();
+  void ExpectTheAnswersDue();
 
   SignalWatch signals_;
   RealTerminal terminal_;
@@ -147,6 +148,9 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   CursorShape shape_{};
   KeyInput keys_;
   HotKeyScanner scanner_;
+  // Of the application's cursor position requests the shadow counted
+  // (ScreenState::positionRequests), those answered, as far as is known.
+  std::uint64_t positionsAnswered_ = 0;
   std::optional<Clock::time_point> holdDeadline_;
   std::optional<Clock::time_point> nextTick_;
   std::optional<Clock::time_point> sizeBackAt_;

@@ -301,6 +301,21 @@ TEST(Zcg, KeysTypedWhileTheMenuIsUpNeverReachTheApplication) {
   EXPECT_EQ(zcg.Terminal().RowText(5), "$ echo typed");
 }
 
+// The answer to a position request may come while the menu is up. On row 1
+// it reads as Ctrl+F3 too; the shadow counted the request, so it is an
+// answer, and the application gets it after Quit.
+TEST(Zcg, AnAnswerOnRowOneThatComesWhileTheMenuIsUpGoesToTheApplication) {
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  RunCommand(zcg, "stty raw -echo; printf '\\033[6n'; head -c 6 | od -An -tx1; stty sane");
+  ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Output().find("\x1b[6n") != std::string::npos; }));
+  OpenMenu(zcg);
+  zcg.Type("\x1b[1;5R");
+  zcg.WaitForQuiet(milliseconds(100));
+  ChooseQuit(zcg);
+  EXPECT_TRUE(zcg.WaitForText("1b 5b 31 3b 35 52")) << zcg.Terminal().ScreenText();
+}
+
 // The application's key modes reach the user's terminal, so that what it
 // sends is what the application asked for.
 struct KeyMode {

@@ -16,9 +16,14 @@ struct Colour {
   Kind kind = kDefault;
   std::uint8_t index = 0;                     // kIndexed: 0-255
   std::uint8_t red = 0, green = 0, blue = 0;  // kRgb
+  // kIndexed 0-15: named by its number in the 256-colour palette (38;5;n,
+  // 48;5;n) rather than by SGR 30-37, 90-97, 40-47 or 100-107. Terminals do
+  // not all show the two alike: many brighten bold text only in the second.
+  bool byNumber = false;
   friend bool operator==(const Colour&, const Colour&) = default;
 
   static constexpr Colour Indexed(std::uint8_t i) { return {kIndexed, i, 0, 0, 0}; }
+  static constexpr Colour Numbered(std::uint8_t i) { return {kIndexed, i, 0, 0, 0, i < 16}; }
   static constexpr Colour Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return {kRgb, 0, r, g, b};
   }

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,10 +26,10 @@ struct ScreenState {
 
   CellStyle pen;
 
-  bool autowrap = true;   // DECAWM
-  bool insert = false;    // IRM
-  bool origin = false;    // DECOM
-  int top = 0;            // the scrolling region, DECSTBM
+  bool autowrap = true;  // DECAWM
+  bool insert = false;   // IRM
+  bool origin = false;   // DECOM
+  int top = 0;           // the scrolling region, DECSTBM
   int bottom = kRows - 1;
   bool leftRightMarginMode = false;  // DECLRMM
   int left = 0;                      // DECSLRM
@@ -45,6 +46,11 @@ struct ScreenState {
   // bytes of another's may be written now without changing what either
   // means.
   bool betweenSequences = true;
+
+  // The cursor position requests (DSR 6, DECXCPR) the application sent so
+  // far, each of which the terminal answers: with the answers that came,
+  // how many are still to come.
+  std::uint64_t positionRequests = 0;
 
   friend bool operator==(const ScreenState&, const ScreenState&) = default;
 };

@@ -18,8 +18,8 @@ std::string ColourCode(const Colour& colour, int base) {
     case Colour::kIndexed:
       break;
   }
-  if (colour.index < 8) return std::to_string(base + colour.index);
-  if (colour.index < 16) return std::to_string(base + 60 + colour.index - 8);
+  if (colour.index < 8 && !colour.byNumber) return std::to_string(base + colour.index);
+  if (colour.index < 16 && !colour.byNumber) return std::to_string(base + 60 + colour.index - 8);
   return std::to_string(base + 8) + ";5;" + std::to_string(colour.index);
 }
 

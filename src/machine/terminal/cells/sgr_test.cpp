@@ -58,6 +58,8 @@ TEST(Sgr, ChangesOnlyWhatDiffersOrResetsWhenThatIsShorter) {
       {"conceal and overline on", menu, hiddenMenu, "\x1b[8;53m"},
       {"conceal and overline off", hiddenMenu, menu, "\x1b[28;55m"},
       {"everything off but colours: a reset is shorter", everything, menu, "\x1b[0;93;44m"},
+      {"the first 16 colours named by number", menu,
+       Colours(Colour::Numbered(11), Colour::Numbered(4)), "\x1b[38;5;11;48;5;4m"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);

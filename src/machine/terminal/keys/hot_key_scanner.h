@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/ports/hot_key.h"
@@ -58,6 +59,10 @@ class HotKeyScanner {
   bool Holding() const { return !held_.empty(); }
   // The escape delay has passed: releases what was held as forwardable bytes.
   void Timeout(std::vector<ScannedInput>& out);
+  // The answers to cursor position requests forwarded since the last call
+  // (see IsPositionAnswer), F3 with modifiers as it comes on row 1 among
+  // them: the shell's program asked for them, or they were typed.
+  std::uint64_t TakePositionAnswers() { return std::exchange(positionAnswers_, 0); }
 
  private:
   void Scan(std::string_view bytes, std::vector<ScannedInput>& out);
@@ -70,6 +75,7 @@ class HotKeyScanner {
   std::string held_;
   bool inPaste_ = false;
   std::size_t endMarkerSeen_ = 0;  // the end marker's first bytes that end the paste so far
+  std::uint64_t positionAnswers_ = 0;
 };
 
 }  // namespace zcg::terminal

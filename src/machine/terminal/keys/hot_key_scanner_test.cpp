@@ -237,3 +237,31 @@ TEST(HotKeyScanner, ForwardsLargeUnbracketedInputAsOnePiece) {
 
 }  // namespace
 }  // namespace zcg::terminal
+
+namespace zcg::terminal {
+namespace {
+
+// Answers to position requests pass asleep and are counted on the way, in
+// whatever reads they come; a modified F3 on row 1 cannot be told from one.
+TEST(HotKeyScanner, CountsThePositionAnswersItForwards) {
+  const struct {
+    std::vector<std::string> reads;
+    std::uint64_t answers;
+  } rows[] = {
+      {{"\x1b[12;40R"}, 1},
+      {{"\x1b[?3;1;1R", "ab\x1b[1;5R"}, 2},
+      {{"\x1b[5", ";1R"}, 1},
+      {{"\x1b[R\x1b[12;40~\x1b[1;2Q\x1b[200~\x1b[3;3R\x1b[201~"}, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.reads));
+    HotKeyScanner scanner(kAltP);
+    std::vector<ScannedInput> out;
+    for (const std::string& read : row.reads) scanner.Feed(read, out);
+    EXPECT_EQ(scanner.TakePositionAnswers(), row.answers);
+    EXPECT_EQ(scanner.TakePositionAnswers(), 0U);
+  }
+}
+
+}  // namespace
+}  // namespace zcg::terminal

@@ -565,6 +565,14 @@ Decoding DecodeEscape(std::string_view pending, bool inputIdle, const DecoderSet
 
 }  // namespace
 
+bool IsPositionAnswer(std::string_view bytes) {
+  if (!bytes.starts_with(kCsi) || !bytes.ends_with('R')) return false;
+  std::string_view parameters = bytes.substr(kCsi.size(), bytes.size() - kCsi.size() - 1);
+  if (parameters.starts_with('?')) parameters.remove_prefix(1);
+  return !parameters.empty() && IsDigit(parameters.front()) &&
+         parameters.find_first_not_of("0123456789;") == std::string_view::npos;
+}
+
 DecodeResult DecodeKey(std::string_view pending, bool inputIdle, const DecoderSettings& settings) {
   if (pending.empty()) return {};
   const Decoding decoding = pending[0] == kEsc ? DecodeEscape(pending, inputIdle, settings)

@@ -50,6 +50,11 @@ struct DecoderSettings {
   bool mouseUtf8 = false;
 };
 
+// `bytes` are an answer to a cursor position request as a terminal sends
+// one: CSI row ; column R for DSR 6, CSI ? row ; column ; page R for
+// DECXCPR. The first form is also how F3 comes with modifiers on row 1.
+bool IsPositionAnswer(std::string_view bytes);
+
 // Decodes the keystroke at the front of `pending`; the empty input needs
 // more. kNeedMore consumes nothing and comes only for a bounded prefix (at
 // most a hundred bytes or so), so a caller may keep the bytes and append.

@@ -8,12 +8,6 @@
 namespace zcg::terminal {
 namespace {
 
-// CSI row ; column R; DECXCPR's CSI ? row ; column ; page R answers
-// another request.
-bool IsPositionReport(std::string_view reply) {
-  return reply.size() > 2 && reply[2] >= '0' && reply[2] <= '9' && reply.back() == 'R';
-}
-
 bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 // ESC P, ESC ] and ESC _ alone are Alt keys, but a read may also have cut
@@ -89,7 +83,7 @@ std::optional<std::size_t> KeyInput::ReadKey(std::string_view bytes, bool inputI
       break;
     case Decoded::kReply: {
       const std::string_view reply = bytes.substr(0, length);
-      if (positionReports_ > 0 && IsPositionReport(reply)) --positionReports_;
+      if (positionReports_ > 0 && IsPositionAnswer(reply)) --positionReports_;
       replies_ += reply;
       break;
     }

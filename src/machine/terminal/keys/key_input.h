@@ -58,8 +58,11 @@ class KeyInput {
   // they are the application's, to be sent on to it.
   std::string TakeReplies();
   // The application asked for the cursor position `count` times without an
-  // answer yet: so many CSI row ; column R are answers, not F3.
+  // answer yet: so many CSI row ; column R are answers, not F3. An answer
+  // to either request counts (see IsPositionAnswer).
   void ExpectPositionReports(int count) { positionReports_ = count; }
+  // Of those, the answers still to come.
+  int PositionReportsExpected() const { return positionReports_; }
   // The modes the application left on the terminal, which frame its mouse
   // reports.
   void FollowModes(const KeyModes& modes) { settings_.mouseUtf8 = modes.mouseEncoding == 1005; }

@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "machine/terminal/shadow/vterm_cells.h"
@@ -19,6 +20,9 @@ CursorShapeKind ShapeOf(int prop) {
 }  // namespace
 
 struct HostedScreen::Callbacks {
+  static Rect RectOf(const VTermRect& rect) {
+    return {rect.start_row, rect.end_row, rect.start_col, rect.end_col};
+  }
   // libvterm's answers to the application's queries: the real terminal has
   // answered them already.
   static void OnOutput(const char*, std::size_t, void*) {}
@@ -26,6 +30,9 @@ struct HostedScreen::Callbacks {
   // application's only once it changes it.
   static int OnProperty(VTermProp prop, VTermValue* value, void* user) {
     auto& self = *static_cast<HostedScreen*>(user);
+    if (prop == VTERM_PROP_REVERSE || prop == VTERM_PROP_ALTSCREEN) self.screenStampDue_ = false;
+    self.StampScreenDue();
+    if (prop == VTERM_PROP_ALTSCREEN) self.onAlternate_ = value->boolean != 0;
     if (prop == VTERM_PROP_CURSORVISIBLE) self.cursorVisible_ = value->boolean != 0;
     if (prop != VTERM_PROP_CURSORSHAPE && prop != VTERM_PROP_CURSORBLINK) return 1;
     if (prop == VTERM_PROP_CURSORSHAPE) self.lastStyle_.shape = ShapeOf(value->number);
@@ -40,12 +47,27 @@ struct HostedScreen::Callbacks {
     self.lastDamage_ = rect.end_row == rect.start_row + 1
                            ? Damage{rect.start_row, rect.start_col, rect.end_col}
                            : Damage{};
+    self.StampScreenDue();
+    const bool wholeScreen = rect.start_row == 0 && rect.end_row == self.rows_ &&
+                             rect.start_col == 0 && rect.end_col == self.columns_;
+    if (wholeScreen)
+      self.screenStampDue_ = true;
+    else
+      self.Stamp(RectOf(rect));
+    return 1;
+  }
+  // Moved cells are not damaged: their forms move with them.
+  static int OnMoveRect(VTermRect dest, VTermRect src, void* user) {
+    auto& self = *static_cast<HostedScreen*>(user);
+    self.StampScreenDue();
+    self.MoveForms(RectOf(dest), RectOf(src));
     return 1;
   }
   static const VTermScreenCallbacks& Table() {
     static const VTermScreenCallbacks table = [] {
       VTermScreenCallbacks t{};
       t.damage = &OnDamage;
+      t.moverect = &OnMoveRect;
       t.settermprop = &OnProperty;
       return t;
     }();
@@ -73,6 +95,8 @@ HostedScreen::HostedScreen(int rows, int columns, bool skipScrolledText)
   state_ = vterm_obtain_state(vt_);
   vterm_screen_reset(screen, 1);
   screen_ = screen;
+  screenStampDue_ = false;
+  for (auto& forms : forms_) forms.assign(static_cast<std::size_t>(rows_ * columns_), 0);
 }
 
 HostedScreen::~HostedScreen() { vterm_free(vt_); }
@@ -81,6 +105,43 @@ void HostedScreen::Feed(std::string_view output) { skip_.Feed(output); }
 
 void HostedScreen::Feeder::Write(std::string_view bytes) {
   vterm_input_write(screen_.vt_, bytes.data(), bytes.size());
+  screen_.StampScreenDue();
+}
+
+void HostedScreen::Feeder::PenForm(int form) {
+  screen_.StampScreenDue();
+  screen_.penForm_ = form;
+}
+
+void HostedScreen::Stamp(const Rect& rect) {
+  std::vector<std::uint8_t>& forms = Forms();
+  const int endRow = std::min(rect.endRow, rows_), endColumn = std::min(rect.endColumn, columns_);
+  for (int row = std::max(rect.startRow, 0); row < endRow; ++row)
+    for (int column = std::max(rect.startColumn, 0); column < endColumn; ++column)
+      forms[static_cast<std::size_t>(row * columns_ + column)] =
+          static_cast<std::uint8_t>(penForm_);
+}
+
+void HostedScreen::StampScreenDue() {
+  if (!screenStampDue_) return;
+  screenStampDue_ = false;
+  Stamp({0, rows_, 0, columns_});
+}
+
+// Rows are copied in the order that reads each before it is overwritten.
+void HostedScreen::MoveForms(const Rect& dest, const Rect& src) {
+  std::vector<std::uint8_t>& forms = Forms();
+  const int height = dest.endRow - dest.startRow;
+  const int width = dest.endColumn - dest.startColumn;
+  const bool downward = dest.startRow > src.startRow;
+  for (int i = 0; i < height; ++i) {
+    const int n = downward ? height - 1 - i : i;
+    const auto at = [&](int row, int column) {
+      return forms.data() + static_cast<std::ptrdiff_t>(row) * columns_ + column;
+    };
+    std::memmove(at(dest.startRow + n, dest.startColumn), at(src.startRow + n, src.startColumn),
+                 static_cast<std::size_t>(width));
+  }
 }
 
 void HostedScreen::Feeder::SoftReset() {
@@ -118,6 +179,8 @@ void HostedScreen::Resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
   lastDamage_ = {};
+  screenStampDue_ = false;
+  for (auto& forms : forms_) forms.assign(static_cast<std::size_t>(rows_ * columns_), 0);
 }
 
 DisplayCell HostedScreen::Cell(int row, int column) const {
@@ -138,6 +201,8 @@ void HostedScreen::ReadRow(int row, std::span<DisplayCell> cells) const {
     VTermScreenCell cell;
     vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
     cells[static_cast<std::size_t>(column)] = DisplayCellOf(cell);
+    ApplyForm(forms_[onAlternate_ ? 1 : 0][static_cast<std::size_t>(row * columns_ + column)],
+              cells[static_cast<std::size_t>(column)].style);
   }
   MendRow(cells);
 }
@@ -162,6 +227,7 @@ ScreenState HostedScreen::State() const {
   skip_.Scanner().ReadModes(state);
   state.betweenSequences = state.betweenSequences && !skip_.HoldsPartOfACharacter();
   state.pendingWrap = PendingWrap(state);
+  state.positionRequests = skip_.Scanner().PositionRequests();
   return state;
 }
 
@@ -187,7 +253,16 @@ CellStyle HostedScreen::Pen() const {
   pen.foreground = ColourOf(value.color, false);
   vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &value);
   pen.background = ColourOf(value.color, true);
+  ApplyForm(static_cast<std::uint8_t>(skip_.Scanner().PenForm()), pen);
   return pen;
+}
+
+void HostedScreen::ApplyForm(std::uint8_t form, CellStyle& style) {
+  const auto apply = [](bool byNumber, Colour& colour) {
+    colour.byNumber = byNumber && colour.kind == Colour::kIndexed && colour.index < 16;
+  };
+  apply((form & kForegroundByNumber) != 0, style.foreground);
+  apply((form & kBackgroundByNumber) != 0, style.background);
 }
 
 // libvterm 0.1.4 keeps a pending wrap but does not tell. It puts a glyph

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -74,6 +75,7 @@ class HostedScreen {
     explicit Feeder(HostedScreen& screen) : screen_(screen) {}
     void Write(std::string_view bytes) override;
     void SoftReset() override;
+    void PenForm(int form) override;
     std::optional<int> CursorRowForSkip() override;
 
    private:
@@ -86,6 +88,17 @@ class HostedScreen {
     int end = 0;
   };
   void ReadRow(int row, std::span<DisplayCell> cells) const;
+  // The colours' forms (see PaletteForm), which libvterm does not keep,
+  // follow its cells: every cell it damages takes the pen's, and a rect it
+  // moves takes its forms along.
+  std::vector<std::uint8_t>& Forms() { return forms_[onAlternate_ ? 1 : 0]; }
+  struct Rect {  // rows and columns from the first to before the last
+    int startRow = 0, endRow = 0, startColumn = 0, endColumn = 0;
+  };
+  void Stamp(const Rect& rect);
+  void StampScreenDue();
+  void MoveForms(const Rect& dest, const Rect& src);
+  static void ApplyForm(std::uint8_t form, CellStyle& style);
   void CatchUp() const { skip_.Flush(); }
   CellStyle Pen() const;
   bool PendingWrap(const ScreenState& state) const;
@@ -103,6 +116,14 @@ class HostedScreen {
   std::optional<CursorStyle> cursorStyle_;
   CursorStyle lastStyle_;
   Damage lastDamage_;  // of the last damage, when it was one row's
+  // Of the main screen and the alternate one, row-major.
+  std::vector<std::uint8_t> forms_[2];
+  bool onAlternate_ = false;
+  int penForm_ = 0;
+  // The whole screen was damaged: as erased with the pen, unless it turns
+  // out to have been reverse video or the alternate screen's end, which
+  // change no cell.
+  bool screenStampDue_ = false;
 };
 
 }  // namespace zcg::terminal

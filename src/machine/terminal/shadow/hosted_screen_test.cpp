@@ -159,6 +159,87 @@ TEST(HostedScreen, FaintConcealedAndOverlinedCellsKeepThemThroughWhatLibvtermDoe
   }
 }
 
+// A screen's rows as "text|forms": under each cell, 1 if its foreground is
+// one of the first 16 colours named by number (38;5;n), 2 if its background
+// is (48;5;n), added up, and a blank for neither.
+std::vector<std::string> ColourForms(const HostedScreen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < screen.Rows(); ++row) {
+    std::string text, forms;
+    for (int column = 0; column < screen.Columns(); ++column) {
+      const DisplayCell cell = screen.Cell(row, column);
+      const char32_t c = cell.chars[0];
+      text += cell.width == 0 ? '-' : c == 0 ? ' ' : c < 0x80 ? static_cast<char>(c) : '#';
+      const int sum =
+          (cell.style.foreground.byNumber ? 1 : 0) + (cell.style.background.byNumber ? 2 : 0);
+      forms += sum == 0 ? ' ' : static_cast<char>('0' + sum);
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    forms.erase(forms.find_last_not_of(' ') + 1);
+    rows.push_back(text + "|" + forms);
+  }
+  return rows;
+}
+
+std::string Lines(int count, const std::string& each) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) text += each + std::to_string(n) + "\r\n";
+  return text;
+}
+
+// libvterm 0.1.4 keeps colours 0 to 15 alike however they were named; how
+// they were is kept beside it and goes wherever its cells go.
+TEST(HostedScreen, TheFormOfTheFirstSixteenColoursFollowsTheCells) {
+  const std::string hardReset = std::string("\x1b") + "c";
+  const struct {
+    const char* name;
+    std::string output;
+    std::vector<std::string> rows;  // of a screen of 3 x 10
+  } cases[] = {
+      {"by number and by SGR",
+       "\x1b[38;5;1mA\x1b[31mB\x1b[48;5;2mC\x1b[38;5;200mD\x1b[38:5:9;101mE",
+       {"ABCDE|1 221", "|", "|"}},
+      {"erased with the pen's background",
+       "ABC\x1b[48;5;4m\x1b[1;2H\x1b[K\x1b[2;3H\x1b[2X",
+       {"A| 222222222", "|  22", "|"}},
+      {"the whole screen scrolled",
+       "\x1b[38;5;1mone\r\n\x1b[mtwo\r\n\x1b[38;5;3mthree\r\nfour",
+       {"two|", "three|11111", "four|1111111111"}},
+      {"characters inserted and deleted",
+       "\x1b[38;5;1mABCDEF\x1b[1;2H\x1b[m\x1b[2@\x1b[2;1H\x1b[48;5;1mGHIJ\x1b[2;1H\x1b[m\x1b[2P",
+       {"A  BCDEF|1  11111", "IJ|22", "|"}},
+      {"a line inserted",
+       "\x1b[38;5;1mone\r\n\x1b[mtwo\r\nthree\x1b[1;1H\x1b[L",
+       {"|", "one|111", "two|"}},
+      {"the alternate screen entered and left",
+       "\x1b[38;5;1mmain\x1b[?1049h\x1b[m\x1b[48;5;1;2JALT\x1b[?1049l!",
+       {"main!|11111", "|", "|"}},
+      {"reverse video changes no cell", "\x1b[38;5;1mA\x1b[m\x1b[?5hB\x1b[?5l", {"AB|1", "|", "|"}},
+      {"a whole screen erased",
+       "\x1b[38;5;1mA\x1b[48;5;1m\x1b[2J\x1b[HB",
+       {"B|3333333333", "|3333333333", "|3333333333"}},
+      {"a hard reset", "\x1b[38;5;1mA" + hardReset + "B", {"B|", "|", "|"}},
+      {"a wide character", "\x1b[38;5;1m\xe4\xb8\xadx", {"#-x|111", "|", "|"}},
+      // The skip leaves most of these lines out of libvterm.
+      {"a flood in both forms",
+       Lines(300, "\x1b[38;5;2mA\x1b[32m") + "\x1b[38;5;2mlast",
+       {"A299|1", "A300|1", "last|1111"}},
+      {"a flood in the pen of its first line",
+       "\x1b[38;5;2m" + Lines(300, "n"),
+       {"n299|1111111111", "n300|1111111111", "|1111111111"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostedScreen screen(3, 10);
+    screen.Feed(c.output);
+    EXPECT_EQ(ColourForms(screen), c.rows);
+  }
+  HostedScreen screen(3, 10);
+  screen.Feed("\x1b[38;5;1;48;5;9m");
+  EXPECT_EQ(screen.State().pen.foreground, Colour::Numbered(1));
+  EXPECT_EQ(screen.State().pen.background, Colour::Numbered(9));
+}
+
 TEST(HostedScreen, BoldAndFaintEndTogether) {
   HostedScreen screen;
   screen.Feed("\x1b[1;2mA\x1b[22mB");

@@ -32,8 +32,12 @@ bool GetInt(std::string_view& in, int& value, int low, int high) {
   return true;
 }
 
+// The kind, with the high bit for a colour named by its number.
+constexpr std::uint8_t kByNumber = 0x80;
+
 void PutColour(std::string& out, const Colour& colour) {
-  Put(out, static_cast<std::uint8_t>(colour.kind));
+  const bool byNumber = colour.kind == Colour::kIndexed && colour.byNumber;
+  Put(out, static_cast<std::uint8_t>(colour.kind | (byNumber ? kByNumber : 0)));
   if (colour.kind == Colour::kIndexed) Put(out, colour.index);
   if (colour.kind != Colour::kRgb) return;
   Put(out, colour.red);
@@ -43,10 +47,17 @@ void PutColour(std::string& out, const Colour& colour) {
 
 bool GetColour(std::string_view& in, Colour& colour) {
   std::uint8_t kind = 0;
-  if (!Get(in, kind) || kind > Colour::kRgb) return false;
+  if (!Get(in, kind)) return false;
+  const bool byNumber = (kind & kByNumber) != 0;
+  kind &= static_cast<std::uint8_t>(~kByNumber);
+  if (kind > Colour::kRgb || (byNumber && kind != Colour::kIndexed)) return false;
   colour = {};
   colour.kind = static_cast<Colour::Kind>(kind);
-  if (colour.kind == Colour::kIndexed) return Get(in, colour.index);
+  if (colour.kind == Colour::kIndexed) {
+    if (!Get(in, colour.index) || (byNumber && colour.index >= 16)) return false;
+    colour.byNumber = byNumber;
+    return true;
+  }
   if (colour.kind != Colour::kRgb) return true;
   return Get(in, colour.red) && Get(in, colour.green) && Get(in, colour.blue);
 }
@@ -188,6 +199,7 @@ void PutState(std::string& out, const ScreenState& state) {
     out.append(set);
   }
   PutStyle(out, state.pen);
+  Put(out, state.positionRequests);
 }
 
 bool GetState(std::string_view& in, ScreenState& state) {
@@ -215,7 +227,7 @@ bool GetState(std::string_view& in, ScreenState& state) {
     in.remove_prefix(length);
     if (!IsDesignation(set)) return false;
   }
-  return GetStyle(in, state.pen);
+  return GetStyle(in, state.pen) && Get(in, state.positionRequests);
 }
 
 void PutModes(std::string& out, const KeyModes& modes) {
