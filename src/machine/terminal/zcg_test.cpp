@@ -225,6 +225,32 @@ TEST(Zcg, ConcealedTextReachesTheTerminalConcealed) {
   EXPECT_EQ(output.substr(word, after - word), "secret") << "and nothing else";
 }
 
+// The same red, named two ways, under the menu: Quit paints each back in
+// the form the application used, which terminals that brighten bold show
+// apart.
+TEST(Zcg, QuitPaintsColoursBackInTheFormTheApplicationNamedThem) {
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  RunCommand(zcg, "printf '\\033[12;34H\\033[1;38;5;1mAAAA\\033[1;31mBBBB\\033[m\\033[20;1H'");
+  ASSERT_TRUE(zcg.WaitForText("AAAABBBB")) << zcg.Terminal().ScreenText();
+  OpenMenu(zcg);
+  const std::size_t quitFrom = zcg.Output().size();
+  ChooseQuit(zcg);
+  ASSERT_TRUE(zcg.WaitForText("AAAABBBB")) << zcg.Terminal().ScreenText();
+  const std::string back = zcg.Output().substr(quitFrom);
+  const auto penBefore = [&](std::string_view text) {
+    const std::size_t at = back.find(text);
+    const std::size_t pen = back.rfind("\x1b[", at);
+    return at == std::string::npos || pen == std::string::npos ? std::string()
+                                                               : back.substr(pen, at - pen);
+  };
+  EXPECT_NE(penBefore("AAAA").find("38;5;1"), std::string::npos)
+      << testing::PrintToString(penBefore("AAAA"));
+  EXPECT_NE(penBefore("BBBB").find("31"), std::string::npos)
+      << testing::PrintToString(penBefore("BBBB"));
+  EXPECT_EQ(penBefore("BBBB").find("38;5"), std::string::npos);
+}
+
 TEST(Zcg, OutputWrittenWhileTheMenuIsUpAppearsAfterQuitAndNotBefore) {
   ZcgUnderTest zcg;
   WaitForPrompt(zcg);
