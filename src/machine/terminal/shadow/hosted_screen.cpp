@@ -97,6 +97,7 @@ HostedScreen::HostedScreen(int rows, int columns, bool skipScrolledText)
   screen_ = screen;
   screenStampDue_ = false;
   for (auto& forms : forms_) forms.assign(static_cast<std::size_t>(rows_ * columns_), 0);
+  anyForm_[0] = anyForm_[1] = false;
 }
 
 HostedScreen::~HostedScreen() { vterm_free(vt_); }
@@ -114,6 +115,11 @@ void HostedScreen::Feeder::PenForm(int form) {
 }
 
 void HostedScreen::Stamp(const Rect& rect) {
+  bool& anyForm = anyForm_[onAlternate_ ? 1 : 0];
+  if (penForm_ == 0 && !anyForm) return;
+  const bool wholeScreen = rect.startRow <= 0 && rect.endRow >= rows_ && rect.startColumn <= 0 &&
+                           rect.endColumn >= columns_;
+  anyForm = penForm_ != 0 || !wholeScreen;
   std::vector<std::uint8_t>& forms = Forms();
   const int endRow = std::min(rect.endRow, rows_), endColumn = std::min(rect.endColumn, columns_);
   for (int row = std::max(rect.startRow, 0); row < endRow; ++row)
@@ -130,6 +136,7 @@ void HostedScreen::StampScreenDue() {
 
 // Rows are copied in the order that reads each before it is overwritten.
 void HostedScreen::MoveForms(const Rect& dest, const Rect& src) {
+  if (!anyForm_[onAlternate_ ? 1 : 0]) return;
   std::vector<std::uint8_t>& forms = Forms();
   const int height = dest.endRow - dest.startRow;
   const int width = dest.endColumn - dest.startColumn;
@@ -181,6 +188,7 @@ void HostedScreen::Resize(int rows, int columns) {
   lastDamage_ = {};
   screenStampDue_ = false;
   for (auto& forms : forms_) forms.assign(static_cast<std::size_t>(rows_ * columns_), 0);
+  anyForm_[0] = anyForm_[1] = false;
 }
 
 DisplayCell HostedScreen::Cell(int row, int column) const {

@@ -118,6 +118,9 @@ class HostedScreen {
   Damage lastDamage_;  // of the last damage, when it was one row's
   // Of the main screen and the alternate one, row-major.
   std::vector<std::uint8_t> forms_[2];
+  // A screen's forms are all 0 while this is false: most applications never
+  // name a colour by number, and then cost nothing here.
+  bool anyForm_[2] = {false, false};
   bool onAlternate_ = false;
   int penForm_ = 0;
   // The whole screen was damaged: as erased with the pen, unless it turns
