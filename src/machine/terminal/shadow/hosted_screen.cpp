@@ -30,7 +30,10 @@ struct HostedScreen::Callbacks {
   // application's only once it changes it.
   static int OnProperty(VTermProp prop, VTermValue* value, void* user) {
     auto& self = *static_cast<HostedScreen*>(user);
-    if (prop == VTERM_PROP_REVERSE || prop == VTERM_PROP_ALTSCREEN) self.screenStampDue_ = false;
+    // Reverse video and the alternate screen's end damage the whole screen
+    // just before they are told, and change no cell.
+    if (prop == VTERM_PROP_REVERSE || (prop == VTERM_PROP_ALTSCREEN && !value->boolean))
+      self.screenStampDue_ = false;
     self.StampScreenDue();
     if (prop == VTERM_PROP_ALTSCREEN) self.onAlternate_ = value->boolean != 0;
     if (prop == VTERM_PROP_CURSORVISIBLE) self.cursorVisible_ = value->boolean != 0;
@@ -53,8 +56,18 @@ struct HostedScreen::Callbacks {
     if (wholeScreen)
       self.screenStampDue_ = true;
     else
-      self.Stamp(RectOf(rect));
+      self.Stamp(RectOf(GlyphsOwnCells(self, rect)));
     return 1;
+  }
+  // libvterm puts a wide glyph's colours in its left cell alone: the right
+  // one keeps the colours it had, and so its form.
+  static VTermRect GlyphsOwnCells(const HostedScreen& self, VTermRect rect) {
+    if (!self.screen_ || rect.end_row != rect.start_row + 1 || rect.end_col != rect.start_col + 2)
+      return rect;
+    VTermScreenCell cell;
+    vterm_screen_get_cell(self.screen_, VTermPos{rect.start_row, rect.start_col}, &cell);
+    if (cell.width == 2 && cell.chars[0] != 0) rect.end_col = rect.start_col + 1;
+    return rect;
   }
   // Moved cells are not damaged: their forms move with them.
   static int OnMoveRect(VTermRect dest, VTermRect src, void* user) {

@@ -93,10 +93,14 @@ void ScrollSkip::Take(const ScanMark& mark) {
       if (running) sgrs_.push_back({mark.at, mark.other, mark.resets});
       break;
     case ScanMark::kSoftReset:
-    case ScanMark::kPenForm:
-      cuts_.push_back(mark.at);
-      events_.push_back({mark.at, mark.kind == ScanMark::kSoftReset, static_cast<int>(mark.other)});
+    case ScanMark::kPenForm: {
+      // A form that holds from the start of a sequence begun in a piece
+      // already written holds from the next write.
+      const std::uint64_t at = std::max(mark.at, heldStart_);
+      cuts_.push_back(at);
+      events_.push_back({at, mark.kind == ScanMark::kSoftReset, static_cast<int>(mark.other)});
       break;
+    }
   }
 }
 
