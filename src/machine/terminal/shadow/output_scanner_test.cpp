@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,92 @@ TEST(OutputScannerPositionRequests, CountsTheRequestsTheTerminalAnswers) {
     std::vector<ScanMark> marks;
     scanner.Scan(output, out, marks);
     EXPECT_EQ(scanner.PositionRequests(), requests);
+  }
+}
+
+// Where the scanner cannot see what libvterm's text decoders hold, plain text
+// gives up rather than guess: each row's output is read in one write, and
+// then, plain text begun afresh, a line in a write of its own, which is
+// marked plain or not.
+TEST(OutputScannerPlainText, GivesUpWhereTheDecodersAreNotPlainToSee) {
+  const struct {
+    const char* label;
+    std::string before;
+    bool plain;
+  } rows[] = {
+      {"nothing", "", true},
+      {"line drawing in G0", "\x1b(0", false},
+      {"the British set in G0", "\x1b(A", false},
+      {"a set no terminal has in G0", "\x1b(!B", false},
+      {"G0 back to ASCII", "\x1b(0ab\x1b(B", true},
+      {"line drawing in G1, not shifted in", "\x1b)0", true},
+      {"G1 shifted in, though it holds ASCII", "\x0e", false},
+      {"G0 shifted in again", "\x1b)0\x0e\x0f", true},
+      {"G2 shifted in", "\x1bn", false},
+      {"G0 after G3", "\x1bo\x0f", true},
+      {"a hard reset after line drawing",
+       "\x1b(0\x0e\x1b"
+       "c",
+       true},
+      {"a soft reset after line drawing", "\x1b(0\x0e\x1b[!p", true},
+      {"a single shift", "\x1bNa", false},
+      {"a single shift, then G0 as ASCII and a hard reset",
+       "\x1bOa\x1b(B\x0f\x1b"
+       "c",
+       false},
+      {"a device control string open", "\x1bP1;2q#", false},
+      {"a device control string ended", "\x1bP1;2q#\x1b\\", true},
+      {"a title open", "\x1b]0;title", false},
+      {"a title ended by BEL", "\x1b]0;title\x07", true},
+      {"SOS open, whose text libvterm 0.1.4 shows", "\x1bXtext", false},
+      {"SOS ended", "\x1bXtext\x1b\\", true},
+      {"APC open", "\x1b_text", false},
+      {"PM cancelled", "\x1b^text\x18", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    OutputScanner scanner;
+    std::string out;
+    std::vector<ScanMark> marks;
+    scanner.Scan(row.before, out, marks);
+    scanner.RestartPlain();
+    marks.clear();
+    scanner.Scan("\r\nline\r\n", out, marks);
+    const bool plain = std::any_of(marks.begin(), marks.end(), [](const ScanMark& mark) {
+      return mark.kind == ScanMark::kPlainBegins;
+    });
+    EXPECT_EQ(plain, row.plain);
+  }
+}
+
+// A device control string too long to hold is cancelled; when its last write
+// ended on an ESC that may end it, the ESC stands after the cancel, so that
+// libvterm reads what follows as the terminal does: `next` is the next write,
+// `given` what libvterm is given of it.
+TEST(OutputScannerLongString, CancelledJustBeforeItsEscapeTheEscapeReadsOn) {
+  const std::string string = "\x1bP" + std::string(5000, 'a') + "\x1b";
+  const struct {
+    const char* label;
+    std::string next;
+    std::string given;
+  } rows[] = {
+      {"its end", "\\hello", "\\hello"},
+      {"an escape of its own", "chello", "chello"},
+      {"a control, then the end", "\r\\hello", "\r\\hello"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    OutputScanner scanner;
+    std::string out;
+    std::vector<ScanMark> marks;
+    scanner.Scan(string, out, marks);
+    EXPECT_EQ(out, string.substr(0, string.size() - 1) + "\x18\x1b");
+    out.clear();
+    scanner.Scan(row.next, out, marks);
+    EXPECT_EQ(out, row.given);
+    ScreenState state;
+    scanner.ReadModes(state);
+    EXPECT_TRUE(state.betweenSequences);
   }
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the output scanner tells the skip about the output it passed on, and
+// where its listeners put what they find.
+namespace zcg::terminal {
+
+inline constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
+
+struct ScanMark {
+  enum Kind : std::uint8_t {
+    // From `at` on, plain text (printable characters but combining marks,
+    // CR, TAB, SGR, and LF where no wrap can be pending: with no text since
+    // the last CR) in a state in which it may scroll by unparsed: full-screen
+    // scrolling region, autowrap on, insert and origin modes off, G0 holding
+    // ASCII (or what it held at the start) and shifted in, no string open,
+    // the parser between sequences, and no single shift ever seen, after
+    // which what libvterm's decoders hold is not known.
+    kPlainBegins,
+    // At `at` begins what is not plain text.
+    kPlainEnds,
+    // A line feed at `at` in plain text; `other`: the carriage return before
+    // the last ASCII character before it (kNowhere if none since plain text
+    // began), the latest point from which what follows up to here is known to
+    // draw the same whatever came before.
+    kLineFeed,
+    // An SGR sequence from `at` to `other`, with the font the scanner selects
+    // after it; `resets`: it begins by resetting the pen, so that nothing
+    // before it counts for the pen.
+    kSgr,
+    // Once parsed up to `at`, the emulator is to carry out a soft reset.
+    kSoftReset,
+    // From `at` on, the pen's colours were named as `other` tells, in
+    // PaletteForm bits; what comes before `at` was drawn with the form the
+    // mark before named.
+    kPenForm,
+  };
+  Kind kind = kPlainBegins;
+  bool resets = false;
+  std::uint64_t at = 0;
+  std::uint64_t other = 0;
+  friend bool operator==(const ScanMark&, const ScanMark&) = default;
+};
+
+// Which of the pen's colours were named by their number in the 256-colour
+// palette (38;5;n, 48;5;n) rather than by SGR 30-37, 90-97, 40-47 or
+// 100-107. libvterm 0.1.4 keeps colours 0 to 15 the same either way, and
+// terminals do not all show them so: many brighten bold text only in the
+// first form.
+enum PaletteForm : std::uint8_t { kForegroundByNumber = 1, kBackgroundByNumber = 2 };
+
+// Where one scan puts the output and the marks, for every listener.
+struct ScanSink {
+  std::string* out = nullptr;
+  std::vector<ScanMark>* marks = nullptr;
+};
+
+}  // namespace zcg::terminal

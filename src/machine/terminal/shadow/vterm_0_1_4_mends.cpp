@@ -1,0 +1,285 @@
+#include "machine/terminal/shadow/vterm_0_1_4_mends.h"
+
+#include <algorithm>
+
+#include "machine/terminal/shadow/vterm_cells.h"
+
+namespace zcg::terminal {
+namespace {
+
+constexpr char kCancel = 0x18;                             // CAN: abandons a sequence or a string
+constexpr std::size_t kLongestString = 4096;               // a device control string held whole
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr int kMostMarks = VTERM_MAX_CHARS_PER_CELL - 1;   // a cell's, after its character
+
+// The status requests libvterm 0.1.4 answers itself, after "$q".
+bool KnownRequest(std::string_view request, std::size_t length) {
+  if (length == 3) return request[2] == 'm' || request[2] == 'r' || request[2] == 's';
+  return length == 4 && (request.substr(2) == " q" || request.substr(2) == "\"q");
+}
+
+}  // namespace
+
+void Vterm014Mends::Put(std::string_view bytes, Placement& at) {
+  at.begin = position_;
+  sink_.out->append(bytes);
+  position_ += bytes.size();
+  at.end = position_;
+}
+
+void Vterm014Mends::Put(std::string_view rest, unsigned char final, Placement& at) {
+  at.begin = position_;
+  std::string& out = *sink_.out;
+  out.append(rest);
+  out.push_back(static_cast<char>(final));
+  position_ += rest.size() + 1;
+  at.end = position_;
+}
+
+void Vterm014Mends::LeaveOut(Placement& at) {
+  at.begin = at.end = position_;
+  at.passed = false;
+}
+
+// A device control string goes on.
+void Vterm014Mends::WriteStarts() {
+  if (heldString_.empty()) return;
+  heldStringAt_ = sink_.out->size();
+  sink_.out->append(heldString_);
+  position_ += heldString_.size();
+  heldString_.clear();
+}
+
+// Only a string still open is held: one that ended (ESC ESC ends it too)
+// may have plain text after it, with marks at their places.
+void Vterm014Mends::WriteEnds() {
+  if (HoldingString())
+    HoldString();
+  else
+    holdingString_ = false;
+}
+
+// libvterm 0.1.4 reads a device control string split across writes in ways
+// of its own (it may take a later part for the whole), so each one is passed
+// on in a single write: what this write has of an unfinished one is held
+// back for the next. One too long for that is cancelled; that version does
+// nothing with long ones anyway. Cancelled just before an ESC that may end
+// it, the ESC stands after the cancel, so that what follows reads as the
+// terminal reads it: the end of the string, or an escape.
+void Vterm014Mends::HoldString() {
+  std::string& out = *sink_.out;
+  heldString_.assign(out, heldStringAt_);
+  out.resize(heldStringAt_);
+  position_ -= heldString_.size();
+  if (heldString_.size() <= kLongestString) return;
+  out.append(heldString_);
+  const bool escape = parser_.InStringEscape();
+  out.insert(escape ? out.end() - 1 : out.end(), kCancel);
+  position_ += heldString_.size() + 1;
+  heldString_.clear();
+  holdingString_ = false;
+  droppingString_ = !escape;
+  dcs_ = false;  // its end is no request's
+}
+
+void Vterm014Mends::Text(std::string_view run, Placement& at) {
+  StartGlyph(1);
+  lastTextAscii_ = true;
+  Put(run, at);
+}
+
+// One past what a glyph may take is dropped, which libvterm's decoder then
+// never reads. U+0080 to U+009F have the width -1 and are passed on as
+// U+FFFD, and so is a character too wide for the screen. A UTF-8 character
+// cut short is passed on as U+FFFD, never as its bytes: libvterm's decoder
+// would hold them into its next text call, and one that then meets a
+// printable character makes one code point more than that call has bytes,
+// written past the end of its buffer.
+void Vterm014Mends::Character(const ParsedCharacter& character, Placement& at) {
+  lastTextAscii_ = false;
+  switch (character.kind) {
+    case ParsedCharacter::kStray:
+      return Put(character.bytes, at);
+    case ParsedCharacter::kInvalid:
+      StartGlyph(1);
+      return Put(character.bytes, at);
+    case ParsedCharacter::kBroken:
+      StartGlyph(1);
+      return Put(kReplacement, at);
+    case ParsedCharacter::kWhole:
+      break;
+  }
+  const bool mark = vterm_unicode_is_combining(character.decoded);
+  if (mark && !KeepMark(character.decoded)) return LeaveOut(at);
+  const int width = mark ? 0 : vterm_unicode_width(character.decoded);
+  const bool replaced = width < 0 || width > columns_;
+  if (!mark) StartGlyph(replaced ? 1 : width);
+  Put(replaced ? kReplacement : character.bytes, at);
+}
+
+void Vterm014Mends::StartGlyph(int width) {
+  marks_ = 0;
+  glyphWidth_ = width;
+}
+
+bool Vterm014Mends::KeepMark(std::uint32_t mark) {
+  const int width = glyphWidth_ + vterm_unicode_width(mark);
+  if (marks_ == kMostMarks || width > columns_) return false;
+  ++marks_;
+  glyphWidth_ = width;
+  return true;
+}
+
+// Acting on a control before the string it came in, not inside it, comes to
+// the same, and the string then reaches libvterm in one piece.
+void Vterm014Mends::Control(unsigned char c, Where, Placement& at) {
+  if (!HoldingString()) return Put(c, at);
+  ControlBeforeString(c, at);
+}
+
+void Vterm014Mends::ControlBeforeString(unsigned char c, Placement& at) {
+  at.begin = position_ - (sink_.out->size() - heldStringAt_);
+  sink_.out->insert(heldStringAt_++, 1, static_cast<char>(c));
+  ++position_;
+  at.end = at.begin + 1;
+}
+
+// libvterm would cut a string at each; and in the rest of one too long to
+// pass on, they go with it.
+void Vterm014Mends::Ignored(unsigned char c, Where, Placement& at) {
+  if (HoldingString() || droppingString_) return LeaveOut(at);
+  Put(c, at);
+}
+
+void Vterm014Mends::Cancel(unsigned char c, Where, Placement& at) {
+  holdingString_ = false;
+  if (droppingString_) {  // the string it ends was cancelled already
+    droppingString_ = false;
+    return LeaveOut(at);
+  }
+  Put(c, at);
+}
+
+// After a string cancelled for its length, libvterm reads the escape
+// between sequences.
+void Vterm014Mends::Escape(Where& where, Placement& at) {
+  if (droppingString_) where = Where::kText;
+  droppingString_ = false;
+  Put(0x1B, at);
+}
+
+void Vterm014Mends::EscapeDispatch(const ParsedEscape& escape, Placement& at) {
+  if (!escape.c1 && escape.intermediates == 0) {
+    if (escape.final == 'c') side_ = 0;  // RIS; the saved cursor stays
+    if (escape.final == '7') SaveCursor(true);
+    if (escape.final == '8') SaveCursor(false);
+  }
+  Put(escape.rest, escape.final, at);
+}
+
+void Vterm014Mends::SaveCursor(bool save) {
+  if (save)
+    savedSide_ = side_;
+  else
+    side_ = savedSide_;
+}
+
+// The cursor saved by 1048 and 1049 is the one DECSC saves, pen and all;
+// DECSTR resets both pens.
+void Vterm014Mends::CsiDispatch(ParsedCsi& csi, Placement& at) {
+  if (!csi.valid) return Put(csi.rest, csi.final, at);
+  const bool plainForm = csi.Plain();
+  if (plainForm && csi.final == 'b' && !lastTextAscii_) csi.final = 'z';  // REP, made unknown
+  const bool setReset = csi.final == 'h' || csi.final == 'l';
+  if (csi.Private('?') && setReset && (csi.Value(0) == 1048 || csi.Value(0) == 1049))
+    SaveCursor(csi.final == 'h');
+  const bool softReset = csi.leaders == 0 && csi.intermediates == 1 &&
+                         csi.firstIntermediate == '!' && csi.final == 'p';
+  if (softReset) side_ = savedSide_ = 0;
+  Put(csi.rest, csi.final, at);
+  if (softReset) sink_.marks->push_back({ScanMark::kSoftReset, false, position_, 0});
+  if (plainForm && csi.final == 'm') {
+    Sgr(csi);
+    at.end = position_;
+  }
+}
+
+// The parameters as libvterm 0.1.4's SGR walks them: a parameter joined to
+// the one before by a colon is skipped, and 38 and 48 take their colour's
+// (2 and three more, or 5 and one, as many as there are). The faint, conceal
+// and overline it drops are followed here, and its font (the application's
+// own, or none after a reset) put back to the one that holds them, in a
+// sequence of its own, which can never be taken for part of a colour the
+// application left unfinished. Most SGRs leave the font as it was and get
+// none. libvterm does not know 58, an underline's colour, and reads the
+// colour's parameters as codes; those are no codes for the three here, or
+// an underline coloured 8 would conceal the text.
+void Vterm014Mends::Sgr(const ParsedCsi& csi) {
+  const int args = csi.args;
+  const auto colourLength = [&](int i) {  // after 38, 48 or 58 at `i`, as libvterm takes it
+    const long palette = csi.Value(i + 1);
+    const int rest = args - i - 2;
+    return palette == 2 ? std::min(rest, 3) : palette == 5 ? std::min(rest, 1) : 0;
+  };
+  int font = side_;
+  int underlineColourEnd = 0;
+  for (int i = 0; i < args;) {
+    const long arg = csi.Value(i);
+    if (arg <= 0) font = 0;  // missing or 0: a reset
+    if (arg >= 10 && arg <= 19) font = static_cast<int>(arg - 10);
+    if (i >= underlineColourEnd) {
+      if (arg <= 0) side_ = 0;
+      if (arg == 2) side_ |= kFaint;
+      if (arg == 8) side_ |= kConceal;
+      if (arg == 53) side_ |= kOverline;
+      if (arg == 22) side_ &= ~kFaint;  // bold as well, which libvterm sees to
+      if (arg == 28) side_ &= ~kConceal;
+      if (arg == 55) side_ &= ~kOverline;
+      if (arg == 58 && i + 1 < args) underlineColourEnd = i + 2 + colourLength(i);
+    }
+    if ((arg == 38 || arg == 48) && i + 1 < args) {
+      i += 1 + colourLength(i);
+    } else if (arg == 38 || arg == 48) {
+      break;  // its palette is whatever that array last held; nothing follows anyway
+    }
+    while (i < args && csi.arg[static_cast<std::size_t>(i++)].joined) {
+    }
+  }
+  if (font == side_) return;
+  const std::string select = "\x1b[1" + std::to_string(side_) + "m";
+  sink_.out->append(select);
+  position_ += select.size();
+}
+
+void Vterm014Mends::StringStarts(unsigned char opener, Placement& at) {
+  dcs_ = opener == 'P';
+  holdingString_ = dcs_;
+  heldStringAt_ = sink_.out->size();
+  request_.clear();
+  requestLength_ = 0;
+  Put(opener, at);
+}
+
+void Vterm014Mends::StringBytes(std::string_view bytes, Placement& at) {
+  if (droppingString_) return LeaveOut(at);
+  if (dcs_) {
+    request_.append(bytes.substr(0, 4 - std::min<std::size_t>(request_.size(), 4)));
+    requestLength_ += bytes.size();
+  }
+  Put(bytes, at);
+}
+
+// A status request libvterm does not know is cancelled instead of ended.
+void Vterm014Mends::StringEnds(unsigned char terminator, Placement& at) {
+  holdingString_ = false;
+  if (terminator == 0) return LeaveOut(at);  // what follows its ESC is the escape's
+  if (droppingString_) {
+    droppingString_ = false;
+    return LeaveOut(at);
+  }
+  const bool unknownRequest = dcs_ && requestLength_ >= 2 && request_.starts_with("$q") &&
+                              !KnownRequest(request_, requestLength_);
+  Put(unknownRequest ? static_cast<unsigned char>(kCancel) : terminator, at);
+}
+
+}  // namespace zcg::terminal

@@ -1,0 +1,124 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "machine/terminal/shadow/output_parser.h"
+#include "machine/terminal/shadow/scan_mark.h"
+
+// What libvterm 0.1.4 is given in place of what the application wrote: the
+// first listener of the scanner's parser, so that every listener after it
+// reads the output as that version will. The few inputs that make it crash
+// or hang are rewritten:
+//  - a control sequence's parameters past its 16th (they overran its array),
+//    and digits past five in one parameter (kBounds; the parser leaves them
+//    out);
+//  - C1 controls written in UTF-8 (U+0080 to U+009F have the width -1 and
+//    walk the cursor off the row): each becomes U+FFFD;
+//  - a UTF-8 character cut short by anything but its continuation bytes
+//    (NUL and DEL are ignored inside it, as everywhere) becomes U+FFFD, as
+//    libvterm shows it too, so that its decoders never hold part of a
+//    character from one text call into the next (a call that begins so and
+//    meets a printable character decodes one code point more than it has
+//    bytes, past the end of its buffer); a character is passed on only once
+//    it is whole;
+//  - combining marks past what one glyph may take. That version adds up
+//    the widths of a character and the marks read with it (two columns for
+//    U+302A to U+302F, U+3099 and U+309A), marks every column such a glyph
+//    claims, past the row's end through a null pointer, and walks all the
+//    marks joined so far for each text call that joins one more. Marks past
+//    the fifth since the last character that was not one (whatever came
+//    between them), or past the screen's width, are dropped: a cell keeps a
+//    character and five marks, so none of them was ever shown. A character
+//    alone wider than the screen becomes U+FFFD;
+//  - REP when the last character was not plain ASCII (a character of no
+//    width repeated for ever; a wide one in the last column ran past the
+//    row): it becomes an unknown sequence, which is ignored;
+//  - a status request (DECRQSS) it does not know, whose answer it formats
+//    from the wrong argument: the request is cancelled (the real terminal
+//    answers it). That version reads a string split across writes in ways
+//    of its own, so each is passed on in one write, and one too long for
+//    that (4 KiB) is cancelled. The controls inside one act just before it,
+//    and NUL and DEL in it are left out: libvterm would cut the string at
+//    each.
+// And it keeps what that version drops of the pen, faint, conceal and
+// overline, in the pen's font (see SideAttribute): after an SGR that leaves
+// libvterm's font other than the one that holds them, it selects that one.
+// A soft reset (DECSTR), which that version ignores, is marked for the
+// emulator to carry out (see ScrollSkip::Emulator::SoftReset).
+// Positions count the bytes passed on since the start.
+namespace zcg::terminal {
+
+class Vterm014Mends final : public ParserListener {
+ public:
+  static constexpr ParserBounds kBounds{16, 10000};
+
+  Vterm014Mends(ScanSink& sink, const OutputParser& parser, int columns)
+      : sink_(sink), parser_(parser), columns_(columns) {}
+  void Resize(int columns) { columns_ = columns; }
+
+  std::uint64_t Position() const { return position_; }
+  // What libvterm's pen holds of faint, conceal and overline, as
+  // SideAttribute bits: its font, once all passed on so far is parsed.
+  int SideAttributes() const { return side_; }
+
+  void WriteStarts() override;
+  void WriteEnds() override;
+  void Text(std::string_view run, Placement& at) override;
+  void Character(const ParsedCharacter& character, Placement& at) override;
+  void Control(unsigned char c, Where where, Placement& at) override;
+  void Ignored(unsigned char c, Where where, Placement& at) override;
+  void Cancel(unsigned char c, Where where, Placement& at) override;
+  void Escape(Where& where, Placement& at) override;
+  void SequenceBytes(std::string_view bytes, Placement& at) override { Put(bytes, at); }
+  void EscapeDispatch(const ParsedEscape& escape, Placement& at) override;
+  void CsiDispatch(ParsedCsi& csi, Placement& at) override;
+  void StringStarts(unsigned char opener, Placement& at) override;
+  void StringBytes(std::string_view bytes, Placement& at) override;
+  void StringEnds(unsigned char terminator, Placement& at) override;
+
+ private:
+  void Put(std::string_view bytes, Placement& at);
+  void Put(unsigned char c, Placement& at) {
+    at.begin = position_++;
+    sink_.out->push_back(static_cast<char>(c));
+    at.end = position_;
+  }
+  void Put(std::string_view rest, unsigned char final, Placement& at);
+  void LeaveOut(Placement& at);
+  [[gnu::noinline]] void ControlBeforeString(unsigned char c, Placement& at);
+  void StartGlyph(int width);
+  bool KeepMark(std::uint32_t mark);
+  void Sgr(const ParsedCsi& csi);
+  void SaveCursor(bool save);
+  void HoldString();
+  bool HoldingString() const { return holdingString_ && parser_.InString(); }
+
+  ScanSink& sink_;
+  const OutputParser& parser_;
+  int columns_;
+  std::uint64_t position_ = 0;
+
+  bool lastTextAscii_ = false;
+  // Since the last character libvterm was certainly given that is not a
+  // combining mark: the marks passed on, and the most columns that
+  // character and they can claim together.
+  int marks_ = 0;
+  int glyphWidth_ = 0;
+
+  // A device control string, passed on whole.
+  bool dcs_ = false;
+  std::string request_;  // its first bytes
+  std::size_t requestLength_ = 0;
+  bool holdingString_ = false;
+  std::size_t heldStringAt_ = 0;  // where it begins in this write's output
+  std::string heldString_;        // what earlier writes had of it
+  bool droppingString_ = false;   // too long: the rest goes nowhere
+
+  // What libvterm's pen and the pen DECSC saved hold of the attributes it
+  // drops, as SideAttribute bits; its font is always these.
+  std::uint8_t side_ = 0;
+  std::uint8_t savedSide_ = 0;
+};
+
+}  // namespace zcg::terminal
