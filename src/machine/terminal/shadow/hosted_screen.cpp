@@ -133,12 +133,12 @@ void HostedScreen::Stamp(const Rect& rect) {
   const bool wholeScreen = rect.startRow <= 0 && rect.endRow >= rows_ && rect.startColumn <= 0 &&
                            rect.endColumn >= columns_;
   anyForm = penForm_ != 0 || !wholeScreen;
-  std::vector<std::uint8_t>& forms = Forms();
-  const int endRow = std::min(rect.endRow, rows_), endColumn = std::min(rect.endColumn, columns_);
-  for (int row = std::max(rect.startRow, 0); row < endRow; ++row)
-    for (int column = std::max(rect.startColumn, 0); column < endColumn; ++column)
-      forms[static_cast<std::size_t>(row * columns_ + column)] =
-          static_cast<std::uint8_t>(penForm_);
+  const int begin = std::max(rect.startColumn, 0), end = std::min(rect.endColumn, columns_);
+  if (begin >= end) return;
+  std::uint8_t* const forms = Forms().data();
+  for (int row = std::max(rect.startRow, 0); row < std::min(rect.endRow, rows_); ++row)
+    std::fill_n(forms + static_cast<std::ptrdiff_t>(row) * columns_ + begin, end - begin,
+                static_cast<std::uint8_t>(penForm_));
 }
 
 void HostedScreen::StampScreenDue() {

@@ -153,7 +153,7 @@ void ScrollSkip::LeaveOut(const Skip& skip) {
   WriteUpTo(run_->start);
   if (!skip.pen.empty()) emulator_.Write(skip.pen);
   Drop(skip.to);
-  EventsDue();
+  EventsDue(heldStart_);
   run_->start = skip.to;
   sgrs_.erase(sgrs_.begin(), std::find_if(sgrs_.begin(), sgrs_.end(),
                                           [&](const Sgr& sgr) { return sgr.begin >= skip.to; }));
@@ -162,17 +162,23 @@ void ScrollSkip::LeaveOut(const Skip& skip) {
 // Writes what is held up to `end`, cut where the full parse cuts it, with
 // the soft resets and forms due on the way.
 void ScrollSkip::WriteUpTo(std::uint64_t end) {
-  EventsDue();  // one due where the last write ended
-  while (heldStart_ < end) {
+  std::uint64_t at = heldStart_;
+  EventsDue(at);  // one due where the last write ended
+  if (at >= end) return;
+  // What is written is dropped once at the end: cuts come as often as the
+  // pen's form changes, and dropping at each would move the rest each time.
+  while (at < end) {
+    while (!cuts_.empty() && cuts_.front() <= at) cuts_.pop_front();
     const std::uint64_t stop = !cuts_.empty() && cuts_.front() < end ? cuts_.front() : end;
-    emulator_.Write(std::string_view(held_).substr(0, stop - heldStart_));
-    Drop(stop);
-    EventsDue();
+    emulator_.Write(std::string_view(held_).substr(at - heldStart_, stop - at));
+    at = stop;
+    EventsDue(at);
   }
+  Drop(at);
 }
 
-void ScrollSkip::EventsDue() {
-  while (!events_.empty() && events_.front().at <= heldStart_) {
+void ScrollSkip::EventsDue(std::uint64_t at) {
+  while (!events_.empty() && events_.front().at <= at) {
     if (events_.front().softReset)
       emulator_.SoftReset();
     else

@@ -99,7 +99,7 @@ class ScrollSkip {
   std::optional<Skip> FindSkip() const;
   void LeaveOut(const Skip& skip);
   void WriteUpTo(std::uint64_t end);
-  void EventsDue();
+  void EventsDue(std::uint64_t at);
   void Drop(std::uint64_t upTo);
   std::uint64_t HeldEnd() const { return heldStart_ + held_.size(); }
 
