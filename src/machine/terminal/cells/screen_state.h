@@ -28,6 +28,7 @@ struct ScreenState {
 
   bool autowrap = true;  // DECAWM
   bool insert = false;   // IRM
+  bool newLine = false;  // LNM: a line feed returns the carriage as well
   bool origin = false;   // DECOM
   int top = 0;           // the scrolling region, DECSTBM
   int bottom = kRows - 1;

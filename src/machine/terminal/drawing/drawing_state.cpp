@@ -43,6 +43,7 @@ std::string CursorBack(const ScreenState& app, const CellGrid& grid) {
 std::string EnterDrawing(const ScreenState& app) {
   std::string out;
   if (app.insert) out += "\x1b[4l";
+  if (app.newLine) out += "\x1b[20l";  // the renderer moves down by line feeds
   if (app.origin) out += "\x1b[?6l";
   out += "\x1b[?7l";
   if (app.leftRightMarginMode) out += "\x1b[?69l";
@@ -65,6 +66,7 @@ std::string LeaveDrawing(const ScreenState& app, const CellGrid& grid, bool curs
   // a pending wrap comes out as it was.
   out += CursorBack(app, grid);
   if (app.insert) out += "\x1b[4h";
+  if (app.newLine) out += "\x1b[20h";
   if (app.charsets[0] != "B") out += "\x1b(" + app.charsets[0];
   switch (app.gl) {
     case 1:

@@ -118,6 +118,7 @@ TEST(DrawingState, WhatTheApplicationWritesNextLandsAsWithoutThePopUp) {
          s.origin = true;
        }},
       {"insert mode", At(10, 5) + "\x1b[4h", [](ScreenState& s) { s.insert = true; }},
+      {"new-line mode", At(10, 5) + "\x1b[20h", [](ScreenState& s) { s.newLine = true; }},
       {"G0 DEC line drawing", "\x1b(0" + At(11, 1) + "lqqk",
        [](ScreenState& s) { s.charsets[0] = "0"; }},
       {"G1 DEC line drawing shifted in", "\x1b)0\x0e" + At(11, 1) + "lqqk",

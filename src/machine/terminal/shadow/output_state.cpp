@@ -27,7 +27,7 @@ void OutputState::Resize(int rows, int columns) {
 bool OutputState::TextOnlyScrolls() const {
   const bool fullRegion = top_ == 0 && (bottom_ < 0 || bottom_ >= rows_);
   const bool fullWidth = !leftRightMargins_ || (left_ == 0 && (right_ < 0 || right_ >= columns_));
-  return autowrap_ && !insert_ && !origin_ && fullRegion && fullWidth;
+  return autowrap_ && !insert_ && !newLine_ && !origin_ && fullRegion && fullWidth;
 }
 
 // What a single-shifted set makes of a character is not known here, and it
@@ -171,6 +171,7 @@ void OutputState::FormMark(std::uint64_t at) {
 // and 1049 is the one DECSC saves, pen and all.
 void OutputState::SetMode(bool dec, long mode, bool set) {
   if (!dec && mode == 4) insert_ = set;            // IRM
+  if (!dec && mode == 20) newLine_ = set;          // LNM
   if (dec && mode == 6) origin_ = set;             // DECOM
   if (dec && mode == 7) autowrap_ = set;           // DECAWM
   if (dec && mode == 69) leftRightMargins_ = set;  // DECLRMM
@@ -232,6 +233,7 @@ void OutputState::Designate(const ParsedEscape& escape) {
 // it was. Every key mode goes back to its plain encoding.
 void OutputState::Reset() {
   form_ = 0;
+  newLine_ = false;  // which DECSTR leaves
   keyModes_ = KeyModes{};
   ResetModes();
   singleShift_ = false;
@@ -269,6 +271,7 @@ void OutputState::ReadModes(ScreenState& state) const {
   };
   state.autowrap = autowrap_;
   state.insert = insert_;
+  state.newLine = newLine_;
   state.origin = origin_;
   bound(top_, bottom_, rows_, state.top, state.bottom);
   state.leftRightMarginMode = leftRightMargins_;

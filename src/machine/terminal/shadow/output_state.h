@@ -33,7 +33,7 @@ class OutputState final : public ParserListener {
   std::uint64_t PositionRequests() const { return positionRequests_; }
 
   // Text written now would only scroll: full-screen scrolling region,
-  // autowrap on, insert and origin modes off.
+  // autowrap on, insert, new-line and origin modes off.
   bool TextOnlyScrolls() const;
   // G0 holds ASCII, or what it held at the start, and is shifted in.
   bool AsciiInGl() const { return shiftedIn_ == 0 && designations_[0] == "B"; }
@@ -75,6 +75,7 @@ class OutputState final : public ParserListener {
 
   bool autowrap_ = true;
   bool insert_ = false;
+  bool newLine_ = false;
   bool origin_ = false;
   bool leftRightMargins_ = false;
   int top_ = 0, bottom_ = -1, left_ = 0, right_ = -1;  // -1: the screen's edge

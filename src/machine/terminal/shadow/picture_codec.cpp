@@ -186,6 +186,7 @@ void PutState(std::string& out, const ScreenState& state) {
   PutBool(out, state.pendingWrap);
   PutBool(out, state.autowrap);
   PutBool(out, state.insert);
+  PutBool(out, state.newLine);
   PutBool(out, state.origin);
   PutBool(out, state.leftRightMarginMode);
   PutBool(out, state.betweenSequences);
@@ -211,7 +212,7 @@ bool GetState(std::string_view& in, ScreenState& state) {
       !GetBool(in, hasStyle) || !Get(in, shape) ||
       shape > static_cast<std::uint8_t>(CursorShapeKind::kBar) || !GetBool(in, blinking) ||
       !GetBool(in, state.pendingWrap) || !GetBool(in, state.autowrap) ||
-      !GetBool(in, state.insert) || !GetBool(in, state.origin) ||
+      !GetBool(in, state.insert) || !GetBool(in, state.newLine) || !GetBool(in, state.origin) ||
       !GetBool(in, state.leftRightMarginMode) || !GetBool(in, state.betweenSequences) ||
       !GetInt(in, state.top, 0, state.rows - 1) ||
       !GetInt(in, state.bottom, state.top, state.rows - 1) ||

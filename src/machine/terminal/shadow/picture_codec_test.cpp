@@ -14,7 +14,8 @@ ScreenPicture APicture() {
   HostedScreen hosted(7, 30);
   hosted.Feed(
       "\x1b[?1h\x1b[?1002;1006h\x1b[3 q\x1b[1;31mred\x1b[0m \xe4\xb8\xad\x1b[38;2;1;2;3mrgb "
-      "\x1b[2;8;53mx\x1b[48;5;17me\xcc\x81\x1b[m\x1b[6n\r\n\x1b[2;6r\x1b[?69h\x1b[4;20s\x1b[4h"
+      "\x1b[2;8;53mx\x1b[48;5;17me\xcc\x81\x1b[m\x1b[6n\r\n\x1b[2;6r\x1b[?69h\x1b[4;20s\x1b[4h\x1b["
+      "20h"
       "\x1b)%5\x0e\x1b[6;1H\x1b[44;38;5;3m" +
       std::string(30, 'w') + "\x1b]0;ti");
   ScreenPicture picture;
@@ -40,7 +41,8 @@ TEST(PictureCodec, GivesBackWhatWasSent) {
   EXPECT_EQ(got->grid.At(0, 11).chars[1], U'\u0301');
   EXPECT_EQ(got->state.top, 1);
   EXPECT_EQ(got->state.right, 19);
-  EXPECT_TRUE(got->state.insert && got->state.pendingWrap && !got->state.betweenSequences);
+  EXPECT_TRUE(got->state.insert && got->state.newLine && got->state.pendingWrap &&
+              !got->state.betweenSequences);
   EXPECT_EQ(got->state.charsets[1], "%5");
   EXPECT_EQ(got->state.gl, 1);
   EXPECT_EQ(got->state.pen.background, Colour::Indexed(4));
