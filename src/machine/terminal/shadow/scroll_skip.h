@@ -43,7 +43,7 @@ class ScrollSkip {
     virtual void Write(std::string_view bytes) = 0;
     // DECSTR, which the output asked for right after the bytes written so
     // far: the terminal's modes, margins, character sets and pen as
-    // OutputScanner::SoftReset leaves them, the cursor where it is.
+    // OutputState::SoftReset leaves them, the cursor where it is.
     virtual void SoftReset() = 0;
     // The pen's colours are named as `form` tells (PaletteForm bits) from
     // right after the bytes written so far.
