@@ -246,7 +246,7 @@ ScreenState HostedScreen::State() const {
   state.cursorStyle = cursor.style;
   state.pen = Pen();
   skip_.Scanner().ReadModes(state);
-  state.betweenSequences = state.betweenSequences && !skip_.HoldsPartOfACharacter();
+  state.betweenSequences = state.betweenSequences && !skip_.HoldsSomethingUnfinished();
   state.pendingWrap = PendingWrap(state);
   state.positionRequests = skip_.Scanner().PositionRequests();
   return state;

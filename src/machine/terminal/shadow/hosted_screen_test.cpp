@@ -240,6 +240,41 @@ TEST(HostedScreen, TheFormOfTheFirstSixteenColoursFollowsTheCells) {
   EXPECT_EQ(screen.State().pen.background, Colour::Numbered(9));
 }
 
+// libvterm 0.1.4 would read an underline's colour as codes of its own (5
+// blinks, 1 is bold, 3 italic); it is given the rest of the SGR only, in
+// whatever reads the SGR came.
+TEST(HostedScreen, AnUnderlinesColourLeavesTheOtherAttributesAlone) {
+  CellStyle underlined;
+  underlined.underline = 1;
+  CellStyle boldItalic;
+  boldItalic.bold = boldItalic.italic = true;
+  CellStyle faintCurly;
+  faintCurly.faint = true;
+  faintCurly.underline = 3;
+  CellStyle colour58;
+  colour58.foreground = Colour::Indexed(58);
+  colour58.underline = 1;
+  const struct {
+    const char* name;
+    std::vector<std::string> reads;
+    CellStyle style;
+  } cases[] = {
+      {"by number", {"\x1b[4;58;5;1mX"}, underlined},
+      {"alone, in RGB", {"\x1b[58;2;1;2;3mX"}, CellStyle{}},
+      {"between other codes", {"\x1b[1;58;5;8;3mX"}, boldItalic},
+      {"in the colon form", {"\x1b[2;4:3;58:2::255:0:0mX"}, faintCurly},
+      {"a foreground colour 58 is none", {"\x1b[38;5;58;4mX"}, colour58},
+      {"split across reads", {"\x1b[4;58;", "5;1mX"}, underlined},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostedScreen screen(3, 10);
+    for (const std::string& read : c.reads) screen.Feed(read);
+    EXPECT_EQ(screen.Cell(0, 0).style, c.style);
+    EXPECT_EQ(screen.Cell(0, 0).chars[0], U'X');
+  }
+}
+
 TEST(HostedScreen, BoldAndFaintEndTogether) {
   HostedScreen screen;
   screen.Feed("\x1b[1;2mA\x1b[22mB");

@@ -136,7 +136,10 @@ TEST(OutputScannerPenForm, FollowsHowTheColoursWereNamed) {
       {"a reset", "\x1b[38;5;1;48;5;2m\x1b[m", 0, {{16, kFg | kBg}, {19, 0}}},
       {"a colour without its number leaves it", "\x1b[38;5;1m\x1b[38;5m", kFg, {{9, kFg}}},
       {"the default colour", "\x1b[48;5;1;49m", 0, {}},
-      {"an underline colour read as codes", "\x1b[38;5;1m\x1b[58;5;32m", 0, {{9, kFg}, {19, 0}}},
+      {"an underline colour, which libvterm is not given",
+       "\x1b[38;5;1m\x1b[58;5;32m",
+       kFg,
+       {{9, kFg}}},
       {"saved and restored",
        "\x1b[38;5;1m\x1b"
        "7\x1b[m\x1b"

@@ -14,12 +14,27 @@ constexpr std::size_t kPieceBytes = 4096;
 constexpr std::size_t kShortenBytes = 16 * 1024;
 constexpr std::size_t kMostHeldBytes = 1024 * 1024;
 
+// The control sequence begun at the end of `bytes` and not yet ended, if it
+// is short: its bytes so far. The mends see a sequence's
+// parameters whole only when it comes in one write.
+std::size_t IncompleteSequenceTail(std::string_view bytes) {
+  constexpr std::size_t kLongestHeld = 256;
+  const std::size_t escape = bytes.rfind('\x1b');
+  if (escape == std::string_view::npos || bytes.size() - escape > kLongestHeld) return 0;
+  const std::string_view rest = bytes.substr(escape + 1);
+  if (!rest.starts_with('[')) return 0;  // its ESC goes on alone as well
+  for (const char c : rest.substr(1))
+    if (c < 0x20 || c > 0x3F) return 0;  // a final byte, or what ends it otherwise
+  return bytes.size() - escape;
+}
+
 // The next piece of `input` to parse: at most kPieceBytes, never ending
-// inside a character. Zero when all that is left is a character's beginning.
+// inside a character or a short control sequence. Zero when all that is
+// left is the beginning of one.
 std::size_t PieceLength(std::string_view input) {
-  if (input.size() > kPieceBytes)
-    return kPieceBytes - IncompleteUtf8Tail(input.substr(0, kPieceBytes));
-  return input.size() - IncompleteUtf8Tail(input);
+  const std::string_view piece = input.substr(0, kPieceBytes);
+  const std::size_t whole = piece.size() - IncompleteUtf8Tail(piece);
+  return whole - IncompleteSequenceTail(piece.substr(0, whole));
 }
 
 // A skip looks back over as many as 2 * rows - 1 line feeds.

@@ -57,18 +57,19 @@ class ScrollSkip {
   // `skip` false: every byte is parsed, in the same writes.
   ScrollSkip(Emulator& emulator, bool skip, int rows = 25, int columns = 80);
   // The emulator's new size, which takes effect after all the output so
-  // far: it is handed over first, but a UTF-8 character still unfinished.
+  // far: it is handed over first, but what is unfinished (see HoldsSomethingUnfinished).
   void Resize(int rows, int columns);
 
   // The application's output, in any pieces.
   void Feed(std::string_view output);
-  // Hands over everything held back but a UTF-8 character still unfinished.
+  // Hands over everything held back but what is unfinished.
   void Flush();
 
   // What the output left, once all of it is handed over (see
-  // OutputScanner); a UTF-8 character unfinished is not yet scanned.
+  // OutputScanner); what is unfinished is not yet scanned.
   const OutputScanner& Scanner() const { return scanner_; }
-  bool HoldsPartOfACharacter() const { return !unfinished_.empty(); }
+  // A UTF-8 character or a control sequence begun is not yet scanned.
+  bool HoldsSomethingUnfinished() const { return !unfinished_.empty(); }
 
  private:
   struct LineFeed {
@@ -107,7 +108,7 @@ class ScrollSkip {
   const bool skip_;
   int rows_;
   OutputScanner scanner_;
-  std::string unfinished_;  // a UTF-8 character's first bytes
+  std::string unfinished_;  // a UTF-8 character's or a short sequence's first bytes
   std::string held_;        // scanned, not yet written
   std::uint64_t heldStart_ = 0;
   std::deque<std::uint64_t> cuts_;  // where the full parse ends a write

@@ -196,12 +196,66 @@ void Vterm014Mends::CsiDispatch(ParsedCsi& csi, Placement& at) {
   const bool softReset = csi.leaders == 0 && csi.intermediates == 1 &&
                          csi.firstIntermediate == '!' && csi.final == 'p';
   if (softReset) side_ = savedSide_ = 0;
+  // A sequence whose bytes all come now is whole in `rest`, from its '['.
+  if (plainForm && csi.final == 'm' && csi.rest.starts_with('[') && LeaveOutUnderlineColour(csi)) {
+    Put(rebuilt_, 'm', at);
+    Sgr(csi);
+    at.end = position_;
+    return;
+  }
   Put(csi.rest, csi.final, at);
   if (softReset) sink_.marks->push_back({ScanMark::kSoftReset, false, position_, 0});
   if (plainForm && csi.final == 'm') {
     Sgr(csi);
     at.end = position_;
   }
+}
+
+// libvterm 0.1.4 does not know 58, an underline's colour: it reads 58;5;n
+// as blinking and bold, 58;2;r;g;b as what r, g and b are as codes. Terminals
+// take its colour's parameters with it (the colon form is one parameter and
+// its sub-parameters, which that version skips), and so do these mends: an
+// SGR that holds one goes on without it, and one that held nothing else as
+// the font that holds the side attributes, which is already in force.
+bool Vterm014Mends::LeaveOutUnderlineColour(ParsedCsi& csi) {
+  ParsedCsi kept = csi;
+  kept.args = 0;
+  bool left = false;
+  for (int i = 0; i < csi.args;) {
+    const int start = i;
+    const long arg = csi.Value(i);
+    const bool colour = arg == 38 || arg == 48 || arg == 58;
+    if (colour && i + 1 < csi.args) {
+      const long palette = csi.Value(i + 1);
+      const int rest = csi.args - i - 2;
+      i += 1 + (palette == 2 ? std::min(rest, 3) : palette == 5 ? std::min(rest, 1) : 0);
+    } else if (arg == 38 || arg == 48) {
+      i = csi.args - 1;  // libvterm reads nothing after it
+    }
+    while (i < csi.args && csi.arg[static_cast<std::size_t>(i++)].joined) {
+    }
+    if (arg == 58) {
+      left = true;
+      continue;
+    }
+    for (int k = start; k < i; ++k)
+      kept.arg[static_cast<std::size_t>(kept.args++)] = csi.arg[static_cast<std::size_t>(k)];
+  }
+  if (!left) return false;
+  rebuilt_ = "[";
+  for (int k = 0; k < kept.args; ++k) {
+    const ParsedCsi::Arg& a = kept.arg[static_cast<std::size_t>(k)];
+    if (a.value >= 0) rebuilt_ += std::to_string(a.value);
+    if (k + 1 < kept.args) rebuilt_ += a.joined ? ':' : ';';
+  }
+  if (kept.args == 0) {
+    kept.args = 1;
+    kept.arg[0] = {static_cast<long>(10 + side_), false};
+    rebuilt_ += std::to_string(10 + side_);
+  }
+  csi.args = kept.args;
+  csi.arg = kept.arg;
+  return true;
 }
 
 // The parameters as libvterm 0.1.4's SGR walks them: a parameter joined to

@@ -90,6 +90,7 @@ class Vterm014Mends final : public ParserListener {
   void StartGlyph(int width);
   bool KeepMark(std::uint32_t mark);
   void Sgr(const ParsedCsi& csi);
+  bool LeaveOutUnderlineColour(ParsedCsi& csi);
   void SaveCursor(bool save);
   void HoldString();
   bool HoldingString() const { return holdingString_ && parser_.InString(); }
@@ -118,6 +119,7 @@ class Vterm014Mends final : public ParserListener {
   // What libvterm's pen and the pen DECSC saved hold of the attributes it
   // drops, as SideAttribute bits; its font is always these.
   std::uint8_t side_ = 0;
+  std::string rebuilt_;  // an SGR's parameters, an underline's colour left out
   std::uint8_t savedSide_ = 0;
 };
 
