@@ -218,6 +218,8 @@ void Vterm014Mends::CsiDispatch(ParsedCsi& csi, Placement& at) {
 // SGR that holds one goes on without it, and one that held nothing else as
 // the font that holds the side attributes, which is already in force.
 bool Vterm014Mends::LeaveOutUnderlineColour(ParsedCsi& csi) {
+  const auto named = [](const ParsedCsi::Arg& a) { return a.value == 58; };
+  if (std::none_of(csi.arg.begin(), csi.arg.begin() + csi.args, named)) return false;
   ParsedCsi kept = csi;
   kept.args = 0;
   bool left = false;
