@@ -225,13 +225,15 @@ TEST(Zcg, ConcealedTextReachesTheTerminalConcealed) {
   EXPECT_EQ(output.substr(word, after - word), "secret") << "and nothing else";
 }
 
-// The same red, named two ways, under the menu: Quit paints each back in
-// the form the application used, which terminals that brighten bold show
-// apart.
+// The same red, named two ways, under the menu, and an underline's own
+// colour: Quit paints each back in the form the application used, which
+// terminals that brighten bold show apart.
 TEST(Zcg, QuitPaintsColoursBackInTheFormTheApplicationNamedThem) {
   ZcgUnderTest zcg;
   WaitForPrompt(zcg);
-  RunCommand(zcg, "printf '\\033[12;34H\\033[1;38;5;1mAAAA\\033[1;31mBBBB\\033[m\\033[20;1H'");
+  RunCommand(zcg,
+             "printf '\\033[12;34H\\033[1;38;5;1mAAAA\\033[1;31mBBBB\\033[0;4;58;5;2mCCCC"
+             "\\033[m\\033[20;1H'");
   ASSERT_TRUE(zcg.WaitForText("AAAABBBB")) << zcg.Terminal().ScreenText();
   OpenMenu(zcg);
   const std::size_t quitFrom = zcg.Output().size();
@@ -249,6 +251,8 @@ TEST(Zcg, QuitPaintsColoursBackInTheFormTheApplicationNamedThem) {
   EXPECT_NE(penBefore("BBBB").find("31"), std::string::npos)
       << testing::PrintToString(penBefore("BBBB"));
   EXPECT_EQ(penBefore("BBBB").find("38;5"), std::string::npos);
+  EXPECT_NE(penBefore("CCCC").find("58;5;2"), std::string::npos)
+      << testing::PrintToString(penBefore("CCCC"));
 }
 
 TEST(Zcg, OutputWrittenWhileTheMenuIsUpAppearsAfterQuitAndNotBefore) {

@@ -41,6 +41,10 @@ struct CellStyle {
   bool conceal = false;  // shown as blanks in its colours
   bool overline = false;
   std::uint8_t underline = 0;  // 0 none, 1 single, 2 double, 3 curly
+  // SGR 58, the underline's own colour; written with colons (58:5:n,
+  // 58:2::r:g:b) or semicolons, as the application wrote it.
+  Colour underlineColour;
+  bool underlineColons = false;
   friend bool operator==(const CellStyle&, const CellStyle&) = default;
 };
 

@@ -23,6 +23,20 @@ std::string ColourCode(const Colour& colour, int base) {
   return std::to_string(base + 8) + ";5;" + std::to_string(colour.index);
 }
 
+std::string UnderlineColourCode(const Colour& colour, bool colons) {
+  const char* const by = colons ? ":" : ";";
+  switch (colour.kind) {
+    case Colour::kDefault:
+      return "59";
+    case Colour::kIndexed:
+      return std::string("58") + by + "5" + by + std::to_string(colour.index);
+    case Colour::kRgb:
+      break;
+  }
+  return std::string("58") + by + "2" + (colons ? "::" : ";") + std::to_string(colour.red) + by +
+         std::to_string(colour.green) + by + std::to_string(colour.blue);
+}
+
 std::string UnderlineCode(std::uint8_t underline) {
   switch (underline) {
     case 0:
@@ -61,6 +75,8 @@ Codes Differences(const CellStyle& from, const CellStyle& to) {
   flag(from.overline, to.overline, "53", "55");
   if (from.foreground != to.foreground) codes.push_back(ColourCode(to.foreground, 30));
   if (from.background != to.background) codes.push_back(ColourCode(to.background, 40));
+  if (from.underlineColour != to.underlineColour || from.underlineColons != to.underlineColons)
+    codes.push_back(UnderlineColourCode(to.underlineColour, to.underlineColons));
   return codes;
 }
 

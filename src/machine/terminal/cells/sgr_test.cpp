@@ -58,6 +58,22 @@ TEST(Sgr, ChangesOnlyWhatDiffersOrResetsWhenThatIsShorter) {
       {"conceal and overline on", menu, hiddenMenu, "\x1b[8;53m"},
       {"conceal and overline off", hiddenMenu, menu, "\x1b[28;55m"},
       {"everything off but colours: a reset is shorter", everything, menu, "\x1b[0;93;44m"},
+      {"an underline's colour, in either form", CellStyle{},
+       [] {
+         CellStyle s;
+         s.underline = 3;
+         s.underlineColour = Colour::Rgb(255, 0, 10);
+         s.underlineColons = true;
+         return s;
+       }(),
+       "\x1b[4:3;58:2::255:0:10m"},
+      {"an underline's colour ended",
+       [] {
+         CellStyle s = Colours(Colour::Indexed(11), Colour::Indexed(4));
+         s.underlineColour = Colour::Indexed(9);
+         return s;
+       }(),
+       menu, "\x1b[59m"},
       {"the first 16 colours named by number", menu,
        Colours(Colour::Numbered(11), Colour::Numbered(4)), "\x1b[38;5;11;48;5;4m"},
   };

@@ -127,18 +127,23 @@ void HostedScreen::Feeder::PenForm(int form) {
   screen_.penForm_ = form;
 }
 
+void HostedScreen::Feeder::PenUnderline(std::uint32_t colour) {
+  screen_.StampScreenDue();
+  screen_.penUnderline_ = colour;
+}
+
 void HostedScreen::Stamp(const Rect& rect) {
   bool& anyForm = anyForm_[onAlternate_ ? 1 : 0];
-  if (penForm_ == 0 && !anyForm) return;
+  const std::uint32_t side = static_cast<std::uint32_t>(penForm_) | penUnderline_;
+  if (side == 0 && !anyForm) return;
   const bool wholeScreen = rect.startRow <= 0 && rect.endRow >= rows_ && rect.startColumn <= 0 &&
                            rect.endColumn >= columns_;
-  anyForm = penForm_ != 0 || !wholeScreen;
+  anyForm = side != 0 || !wholeScreen;
   const int begin = std::max(rect.startColumn, 0), end = std::min(rect.endColumn, columns_);
   if (begin >= end) return;
-  std::uint8_t* const forms = Forms().data();
+  std::uint32_t* const forms = Forms().data();
   for (int row = std::max(rect.startRow, 0); row < std::min(rect.endRow, rows_); ++row)
-    std::fill_n(forms + static_cast<std::ptrdiff_t>(row) * columns_ + begin, end - begin,
-                static_cast<std::uint8_t>(penForm_));
+    std::fill_n(forms + static_cast<std::ptrdiff_t>(row) * columns_ + begin, end - begin, side);
 }
 
 void HostedScreen::StampScreenDue() {
@@ -150,7 +155,7 @@ void HostedScreen::StampScreenDue() {
 // Rows are copied in the order that reads each before it is overwritten.
 void HostedScreen::MoveForms(const Rect& dest, const Rect& src) {
   if (!anyForm_[onAlternate_ ? 1 : 0]) return;
-  std::vector<std::uint8_t>& forms = Forms();
+  std::vector<std::uint32_t>& forms = Forms();
   const int height = dest.endRow - dest.startRow;
   const int width = dest.endColumn - dest.startColumn;
   const bool downward = dest.startRow > src.startRow;
@@ -160,7 +165,7 @@ void HostedScreen::MoveForms(const Rect& dest, const Rect& src) {
       return forms.data() + static_cast<std::ptrdiff_t>(row) * columns_ + column;
     };
     std::memmove(at(dest.startRow + n, dest.startColumn), at(src.startRow + n, src.startColumn),
-                 static_cast<std::size_t>(width));
+                 static_cast<std::size_t>(width) * sizeof(std::uint32_t));
   }
 }
 
@@ -274,16 +279,31 @@ CellStyle HostedScreen::Pen() const {
   pen.foreground = ColourOf(value.color, false);
   vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &value);
   pen.background = ColourOf(value.color, true);
-  ApplyForm(static_cast<std::uint8_t>(skip_.Scanner().PenForm()), pen);
+  ApplyForm(static_cast<std::uint32_t>(skip_.Scanner().PenForm()) | skip_.Scanner().PenUnderline(),
+            pen);
   return pen;
 }
 
-void HostedScreen::ApplyForm(std::uint8_t form, CellStyle& style) {
+void HostedScreen::ApplyForm(std::uint32_t side, CellStyle& style) {
   const auto apply = [](bool byNumber, Colour& colour) {
     colour.byNumber = byNumber && colour.kind == Colour::kIndexed && colour.index < 16;
   };
-  apply((form & kForegroundByNumber) != 0, style.foreground);
-  apply((form & kBackgroundByNumber) != 0, style.background);
+  apply((side & kForegroundByNumber) != 0, style.foreground);
+  apply((side & kBackgroundByNumber) != 0, style.background);
+  const auto byte = [side](int shift) { return static_cast<std::uint8_t>(side >> shift); };
+  switch (side & underline_colour::kKinds) {
+    case underline_colour::kIndexed:
+      style.underlineColour = Colour::Indexed(byte(8));
+      break;
+    case underline_colour::kRgb:
+      style.underlineColour = Colour::Rgb(byte(24), byte(16), byte(8));
+      break;
+    default:
+      style.underlineColour = {};
+      break;
+  }
+  style.underlineColons =
+      (side & underline_colour::kColons) != 0 && side & underline_colour::kKinds;
 }
 
 // libvterm 0.1.4 keeps a pending wrap but does not tell. It puts a glyph

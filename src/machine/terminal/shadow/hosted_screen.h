@@ -76,6 +76,7 @@ class HostedScreen {
     void Write(std::string_view bytes) override;
     void SoftReset() override;
     void PenForm(int form) override;
+    void PenUnderline(std::uint32_t colour) override;
     std::optional<int> CursorRowForSkip() override;
 
    private:
@@ -91,14 +92,15 @@ class HostedScreen {
   // The colours' forms (see PaletteForm), which libvterm does not keep,
   // follow its cells: every cell it damages takes the pen's, and a rect it
   // moves takes its forms along.
-  std::vector<std::uint8_t>& Forms() { return forms_[onAlternate_ ? 1 : 0]; }
+  std::vector<std::uint32_t>& Forms() { return forms_[onAlternate_ ? 1 : 0]; }
   struct Rect {  // rows and columns from the first to before the last
     int startRow = 0, endRow = 0, startColumn = 0, endColumn = 0;
   };
   void Stamp(const Rect& rect);
   void StampScreenDue();
   void MoveForms(const Rect& dest, const Rect& src);
-  static void ApplyForm(std::uint8_t form, CellStyle& style);
+  // `side`: PaletteForm bits and an underline colour (see underline_colour).
+  static void ApplyForm(std::uint32_t side, CellStyle& style);
   void CatchUp() const { skip_.Flush(); }
   CellStyle Pen() const;
   bool PendingWrap(const ScreenState& state) const;
@@ -117,12 +119,14 @@ class HostedScreen {
   CursorStyle lastStyle_;
   Damage lastDamage_;  // of the last damage, when it was one row's
   // Of the main screen and the alternate one, row-major.
-  std::vector<std::uint8_t> forms_[2];
+  // With the forms, the underline colour libvterm is not given.
+  std::vector<std::uint32_t> forms_[2];
   // A screen's forms are all 0 while this is false: most applications never
   // name a colour by number, and then cost nothing here.
   bool anyForm_[2] = {false, false};
   bool onAlternate_ = false;
   int penForm_ = 0;
+  std::uint32_t penUnderline_ = 0;
   // The whole screen was damaged: as erased with the pen, unless it turns
   // out to have been reverse video or the alternate screen's end, which
   // change no cell.

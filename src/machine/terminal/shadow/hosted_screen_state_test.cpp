@@ -93,7 +93,9 @@ TEST(HostedScreenState, FollowsTheModesMarginsAndCharacterSetsTheOutputSets) {
                   true,
                   true,
                   true,
-                  1};
+                  1,
+                  {},
+                  false};
        }},
       {"bold red, not brightened", "\x1b[1;31m",
        [](ScreenState& s) { s.pen.bold = true, s.pen.foreground = Colour::Indexed(1); }},

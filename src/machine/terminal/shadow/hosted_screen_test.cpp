@@ -242,29 +242,56 @@ TEST(HostedScreen, TheFormOfTheFirstSixteenColoursFollowsTheCells) {
 
 // libvterm 0.1.4 would read an underline's colour as codes of its own (5
 // blinks, 1 is bold, 3 italic); it is given the rest of the SGR only, in
-// whatever reads the SGR came.
-TEST(HostedScreen, AnUnderlinesColourLeavesTheOtherAttributesAlone) {
-  CellStyle underlined;
-  underlined.underline = 1;
-  CellStyle boldItalic;
-  boldItalic.bold = boldItalic.italic = true;
-  CellStyle faintCurly;
-  faintCurly.faint = true;
-  faintCurly.underline = 3;
-  CellStyle colour58;
-  colour58.foreground = Colour::Indexed(58);
-  colour58.underline = 1;
+// whatever reads the SGR came, and the colour is kept beside it, in the form
+// it was written in.
+TEST(HostedScreen, AnUnderlinesColourIsKeptAndLeavesTheOtherAttributesAlone) {
+  const auto style = [](auto change) {
+    CellStyle s;
+    change(s);
+    return s;
+  };
+  const CellStyle underlinedRed = style([](CellStyle& s) {
+    s.underline = 1;
+    s.underlineColour = Colour::Indexed(1);
+  });
   const struct {
     const char* name;
     std::vector<std::string> reads;
     CellStyle style;
   } cases[] = {
-      {"by number", {"\x1b[4;58;5;1mX"}, underlined},
-      {"alone, in RGB", {"\x1b[58;2;1;2;3mX"}, CellStyle{}},
-      {"between other codes", {"\x1b[1;58;5;8;3mX"}, boldItalic},
-      {"in the colon form", {"\x1b[2;4:3;58:2::255:0:0mX"}, faintCurly},
-      {"a foreground colour 58 is none", {"\x1b[38;5;58;4mX"}, colour58},
-      {"split across reads", {"\x1b[4;58;", "5;1mX"}, underlined},
+      {"by number", {"\x1b[4;58;5;1mX"}, underlinedRed},
+      {"alone, in RGB", {"\x1b[58;2;1;2;3mX"}, style([](CellStyle& s) {
+         s.underlineColour = Colour::Rgb(1, 2, 3);
+       })},
+      {"between other codes", {"\x1b[1;58;5;8;3mX"}, style([](CellStyle& s) {
+         s.bold = s.italic = true;
+         s.underlineColour = Colour::Indexed(8);
+       })},
+      {"in the colon form, faint and curly",
+       {"\x1b[2;4:3;58:2::255:0:0mX"},
+       style([](CellStyle& s) {
+         s.faint = true;
+         s.underline = 3;
+         s.underlineColour = Colour::Rgb(255, 0, 0);
+         s.underlineColons = true;
+       })},
+      {"in the colon form without a colour space", {"\x1b[58:2:1:2:3;4mX"}, style([](CellStyle& s) {
+         s.underline = 1;
+         s.underlineColour = Colour::Rgb(1, 2, 3);
+         s.underlineColons = true;
+       })},
+      {"a foreground colour 58 is none", {"\x1b[38;5;58;4mX"}, style([](CellStyle& s) {
+         s.foreground = Colour::Indexed(58);
+         s.underline = 1;
+       })},
+      {"ended by 59", {"\x1b[4;58;5;1m\x1b[59mX"}, style([](CellStyle& s) { s.underline = 1; })},
+      {"ended by a reset after it", {"\x1b[58;5;1;0mX"}, CellStyle{}},
+      {"saved and restored with the cursor",
+       {"\x1b[4;58;5;1m\x1b"
+        "7\x1b[m\x1b"
+        "8X"},
+       underlinedRed},
+      {"split across reads", {"\x1b[4;58;", "5;1mX"}, underlinedRed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,6 +299,7 @@ TEST(HostedScreen, AnUnderlinesColourLeavesTheOtherAttributesAlone) {
     for (const std::string& read : c.reads) screen.Feed(read);
     EXPECT_EQ(screen.Cell(0, 0).style, c.style);
     EXPECT_EQ(screen.Cell(0, 0).chars[0], U'X');
+    EXPECT_EQ(screen.State().pen.underlineColour, c.style.underlineColour);
   }
 }
 

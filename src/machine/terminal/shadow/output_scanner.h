@@ -54,6 +54,9 @@ class OutputScanner {
   // The pen's PaletteForm bits, as libvterm reads its SGRs, once all passed
   // on so far is parsed.
   int PenForm() const { return state_.PenForm(); }
+  // The pen's underline colour (see underline_colour), which libvterm is
+  // not given.
+  std::uint32_t PenUnderline() const { return mends_.Underline(); }
   // The cursor position requests (DSR 6 and DECXCPR) passed on so far, each
   // of which the real terminal answers.
   std::uint64_t PositionRequests() const { return state_.PositionRequests(); }

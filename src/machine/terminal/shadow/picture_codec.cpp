@@ -83,16 +83,21 @@ void PutStyle(std::string& out, const CellStyle& style) {
   PutColour(out, style.foreground);
   PutColour(out, style.background);
   Put(out, FlagsOf(style));
-  Put(out, style.underline);
+  Put(out, static_cast<std::uint8_t>(style.underline | (style.underlineColons ? 0x80 : 0)));
+  PutColour(out, style.underlineColour);
 }
 
 bool GetStyle(std::string_view& in, CellStyle& style) {
   std::uint8_t flags = 0;
+  std::uint8_t underline = 0;
   if (!GetColour(in, style.foreground) || !GetColour(in, style.background) || !Get(in, flags) ||
-      !Get(in, style.underline) || style.underline > 3)
+      !Get(in, underline) || (underline & 0x7F) > 3 || !GetColour(in, style.underlineColour) ||
+      style.underlineColour.byNumber)
     return false;
+  style.underline = underline & 0x7F;
+  style.underlineColons = (underline & 0x80) != 0;
   SetFlags(style, flags);
-  return true;
+  return style.underlineColour.kind != Colour::kDefault || !style.underlineColons;
 }
 
 bool IsCharacter(std::uint32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }

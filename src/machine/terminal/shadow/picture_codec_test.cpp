@@ -16,7 +16,7 @@ ScreenPicture APicture() {
       "\x1b[?1h\x1b[?1002;1006h\x1b[3 q\x1b[1;31mred\x1b[0m \xe4\xb8\xad\x1b[38;2;1;2;3mrgb "
       "\x1b[2;8;53mx\x1b[48;5;17me\xcc\x81\x1b[m\x1b[6n\r\n\x1b[2;6r\x1b[?69h\x1b[4;20s\x1b[4h\x1b["
       "20h"
-      "\x1b)%5\x0e\x1b[6;1H\x1b[44;38;5;3m" +
+      "\x1b)%5\x0e\x1b[6;1H\x1b[44;38;5;3;58:5:9m" +
       std::string(30, 'w') + "\x1b]0;ti");
   ScreenPicture picture;
   hosted.ReadCells(picture.grid);
@@ -48,6 +48,8 @@ TEST(PictureCodec, GivesBackWhatWasSent) {
   EXPECT_EQ(got->state.pen.background, Colour::Indexed(4));
   EXPECT_EQ(got->state.pen.foreground, Colour::Numbered(3));
   EXPECT_EQ(got->grid.At(5, 0).style.foreground, Colour::Numbered(3));
+  EXPECT_EQ(got->grid.At(5, 0).style.underlineColour, Colour::Indexed(9));
+  EXPECT_TRUE(got->grid.At(5, 0).style.underlineColons);
   EXPECT_EQ(got->state.positionRequests, 1U);
   EXPECT_EQ(got->state.cursorStyle, (CursorStyle{CursorShapeKind::kUnderline, true}));
 
@@ -94,6 +96,8 @@ TEST(PictureCodec, RefusesWhatNoShadowWouldSend) {
       {"an underline of no kind", [](ScreenPicture& p) { p.state.pen.underline = 4; }},
       {"a colour of no kind",
        [](ScreenPicture& p) { p.state.pen.foreground.kind = static_cast<Colour::Kind>(3); }},
+      {"no underline colour written with colons",
+       [](ScreenPicture& p) { p.grid.At(5, 0).style.underlineColour = {}; }},
       {"a colour past 15 named as one of the first 16",
        [](ScreenPicture& p) {
          p.grid.At(5, 0).style.foreground = {Colour::kIndexed, 16, 0, 0, 0, true};

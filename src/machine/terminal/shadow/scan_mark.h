@@ -36,6 +36,9 @@ struct ScanMark {
     // PaletteForm bits; what comes before `at` was drawn with the form the
     // mark before named.
     kPenForm,
+    // From `at` on, the pen's underline colour is `other`, packed as
+    // UnderlineColour says.
+    kPenUnderline,
   };
   Kind kind = kPlainBegins;
   bool resets = false;
@@ -50,6 +53,26 @@ struct ScanMark {
 // terminals do not all show them so: many brighten bold text only in the
 // first form.
 enum PaletteForm : std::uint8_t { kForegroundByNumber = 1, kBackgroundByNumber = 2 };
+
+// An underline's colour (SGR 58), which libvterm 0.1.4 is not given, as the
+// pen or a cell holds it: 0 for none; else its kind, whether it was written
+// with colons (58:5:n, 58:2::r:g:b) or semicolons, and in the top 24 bits
+// its index or its red, green and blue. The two low bits stay clear, for
+// PaletteForm's beside it.
+namespace underline_colour {
+inline constexpr std::uint32_t kIndexed = 1u << 2;
+inline constexpr std::uint32_t kRgb = 2u << 2;
+inline constexpr std::uint32_t kKinds = 3u << 2;
+inline constexpr std::uint32_t kColons = 1u << 4;
+constexpr std::uint32_t Indexed(std::uint32_t index, bool colons) {
+  return kIndexed | (colons ? kColons : 0) | (index & 0xFF) << 8;
+}
+constexpr std::uint32_t Rgb(std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                            bool colons) {
+  return kRgb | (colons ? kColons : 0) | (red & 0xFF) << 24 | (green & 0xFF) << 16 |
+         (blue & 0xFF) << 8;
+}
+}  // namespace underline_colour
 
 // Where one scan puts the output and the marks, for every listener.
 struct ScanSink {

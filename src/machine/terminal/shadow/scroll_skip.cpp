@@ -108,12 +108,13 @@ void ScrollSkip::Take(const ScanMark& mark) {
       if (running) sgrs_.push_back({mark.at, mark.other, mark.resets});
       break;
     case ScanMark::kSoftReset:
-    case ScanMark::kPenForm: {
+    case ScanMark::kPenForm:
+    case ScanMark::kPenUnderline: {
       // A form that holds from the start of a sequence begun in a piece
       // already written holds from the next write.
       const std::uint64_t at = std::max(mark.at, heldStart_);
       cuts_.push_back(at);
-      events_.push_back({at, mark.kind == ScanMark::kSoftReset, static_cast<int>(mark.other)});
+      events_.push_back({at, mark.kind, static_cast<std::uint32_t>(mark.other)});
       break;
     }
   }
@@ -194,10 +195,10 @@ void ScrollSkip::WriteUpTo(std::uint64_t end) {
 
 void ScrollSkip::EventsDue(std::uint64_t at) {
   while (!events_.empty() && events_.front().at <= at) {
-    if (events_.front().softReset)
-      emulator_.SoftReset();
-    else
-      emulator_.PenForm(events_.front().form);
+    const Event& event = events_.front();
+    if (event.kind == ScanMark::kSoftReset) emulator_.SoftReset();
+    if (event.kind == ScanMark::kPenForm) emulator_.PenForm(static_cast<int>(event.value));
+    if (event.kind == ScanMark::kPenUnderline) emulator_.PenUnderline(event.value);
     events_.pop_front();
   }
 }

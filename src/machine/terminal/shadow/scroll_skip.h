@@ -48,6 +48,8 @@ class ScrollSkip {
     // The pen's colours are named as `form` tells (PaletteForm bits) from
     // right after the bytes written so far.
     virtual void PenForm(int form) { static_cast<void>(form); }
+    // And its underline colour (see underline_colour).
+    virtual void PenUnderline(std::uint32_t colour) { static_cast<void>(colour); }
     // The cursor's row, 0-based; nothing while a row is double width or
     // height, whose text wraps at another column, and then nothing is left
     // out.
@@ -115,8 +117,8 @@ class ScrollSkip {
   // What the emulator is told between writes, where it is due.
   struct Event {
     std::uint64_t at = 0;
-    bool softReset = false;
-    int form = 0;  // else the pen's new form
+    ScanMark::Kind kind = ScanMark::kSoftReset;  // or kPenForm, kPenUnderline
+    std::uint32_t value = 0;                     // the pen's new form or underline colour
   };
   std::deque<Event> events_;
   std::vector<ScanMark> marks_;

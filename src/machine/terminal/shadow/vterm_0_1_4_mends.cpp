@@ -170,18 +170,22 @@ void Vterm014Mends::Escape(Where& where, Placement& at) {
 
 void Vterm014Mends::EscapeDispatch(const ParsedEscape& escape, Placement& at) {
   if (!escape.c1 && escape.intermediates == 0) {
-    if (escape.final == 'c') side_ = 0;  // RIS; the saved cursor stays
+    if (escape.final == 'c') side_ = 0, underline_ = 0;  // RIS; the saved cursor stays
     if (escape.final == '7') SaveCursor(true);
     if (escape.final == '8') SaveCursor(false);
   }
   Put(escape.rest, escape.final, at);
+  UnderlineMark();
 }
 
 void Vterm014Mends::SaveCursor(bool save) {
-  if (save)
+  if (save) {
     savedSide_ = side_;
-  else
+    savedUnderline_ = underline_;
+  } else {
     side_ = savedSide_;
+    underline_ = savedUnderline_;
+  }
 }
 
 // The cursor saved by 1048 and 1049 is the one DECSC saves, pen and all;
@@ -195,12 +199,14 @@ void Vterm014Mends::CsiDispatch(ParsedCsi& csi, Placement& at) {
     SaveCursor(csi.final == 'h');
   const bool softReset = csi.leaders == 0 && csi.intermediates == 1 &&
                          csi.firstIntermediate == '!' && csi.final == 'p';
-  if (softReset) side_ = savedSide_ = 0;
+  if (softReset) side_ = savedSide_ = 0, underline_ = savedUnderline_ = 0;
+  if (plainForm && csi.final == 'm') FollowUnderline(csi);
   // A sequence whose bytes all come now is whole in `rest`, from its '['.
   if (plainForm && csi.final == 'm' && csi.rest.starts_with('[') && LeaveOutUnderlineColour(csi)) {
     Put(rebuilt_, 'm', at);
     Sgr(csi);
     at.end = position_;
+    UnderlineMark();
     return;
   }
   Put(csi.rest, csi.final, at);
@@ -209,6 +215,43 @@ void Vterm014Mends::CsiDispatch(ParsedCsi& csi, Placement& at) {
     Sgr(csi);
     at.end = position_;
   }
+  UnderlineMark();
+}
+
+// The underline's colour as terminals read an SGR, in order: a reset or 59
+// ends it, and 58 with 5 and an index, or 2 and red, green and blue (after
+// an empty colour space in the colon form), sets it.
+void Vterm014Mends::FollowUnderline(const ParsedCsi& csi) {
+  const auto joined = [&](int k) { return csi.arg[static_cast<std::size_t>(k)].joined; };
+  for (int i = 0; i < csi.args;) {
+    const long arg = csi.Value(i);
+    const bool colons = joined(i);
+    int end = i + 1;  // past the parameter and what belongs to it
+    if (!colons && (arg == 38 || arg == 48 || arg == 58) && i + 1 < csi.args) {
+      const long palette = csi.Value(i + 1);
+      const int rest = csi.args - i - 2;
+      end = i + 2 + (palette == 2 ? std::min(rest, 3) : palette == 5 ? std::min(rest, 1) : 0);
+    }
+    while (end < csi.args && joined(end - 1)) ++end;
+    if (arg <= 0 || arg == 59) underline_ = 0;
+    if (arg == 58 && end - i >= 3) {
+      const long palette = csi.Value(i + 1);
+      const int from = i + 2 + (colons && palette == 2 && end - i - 2 >= 4 ? 1 : 0);
+      const auto value = [&](int k) {
+        return static_cast<std::uint32_t>(std::max(csi.Value(from + k), 0L));
+      };
+      if (palette == 5) underline_ = underline_colour::Indexed(value(0), colons);
+      if (palette == 2 && end - from >= 3)
+        underline_ = underline_colour::Rgb(value(0), value(1), value(2), colons);
+    }
+    i = end;
+  }
+}
+
+void Vterm014Mends::UnderlineMark() {
+  if (underline_ == markedUnderline_) return;
+  markedUnderline_ = underline_;
+  sink_.marks->push_back({ScanMark::kPenUnderline, false, position_, underline_});
 }
 
 // libvterm 0.1.4 does not know 58, an underline's colour: it reads 58;5;n

@@ -61,6 +61,9 @@ class Vterm014Mends final : public ParserListener {
   // What libvterm's pen holds of faint, conceal and overline, as
   // SideAttribute bits: its font, once all passed on so far is parsed.
   int SideAttributes() const { return side_; }
+  // The pen's underline colour (see underline_colour), which libvterm is
+  // not given.
+  std::uint32_t Underline() const { return underline_; }
 
   void WriteStarts() override;
   void WriteEnds() override;
@@ -91,6 +94,8 @@ class Vterm014Mends final : public ParserListener {
   bool KeepMark(std::uint32_t mark);
   void Sgr(const ParsedCsi& csi);
   bool LeaveOutUnderlineColour(ParsedCsi& csi);
+  void FollowUnderline(const ParsedCsi& csi);
+  void UnderlineMark();
   void SaveCursor(bool save);
   void HoldString();
   bool HoldingString() const { return holdingString_ && parser_.InString(); }
@@ -121,6 +126,10 @@ class Vterm014Mends final : public ParserListener {
   std::uint8_t side_ = 0;
   std::string rebuilt_;  // an SGR's parameters, an underline's colour left out
   std::uint8_t savedSide_ = 0;
+  // The pen's underline colour, the saved pen's, and the last one marked.
+  std::uint32_t underline_ = 0;
+  std::uint32_t savedUnderline_ = 0;
+  std::uint32_t markedUnderline_ = 0;
 };
 
 }  // namespace zcg::terminal
