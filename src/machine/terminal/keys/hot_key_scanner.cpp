@@ -81,8 +81,7 @@ void HotKeyScanner::Scan(std::string_view bytes, std::vector<ScannedInput>& out)
       return;
     }
     std::size_t next = escape + std::max<std::size_t>(key.consumed, 1);
-    if (key.status != Decoded::kNeedMore && IsPositionAnswer(rest.substr(0, key.consumed)))
-      ++positionAnswers_;
+    if (IsPositionAnswer(rest.substr(0, key.consumed))) ++positionAnswers_;
     if (takenKey_ && key.event != KeyEvent::kPress && key.keyScan == *takenKey_) {
       Forward(bytes.substr(forwardFrom, escape - forwardFrom), out);
       forwardFrom = next;

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +81,19 @@ struct ParsedCsi {
   std::array<Arg, kMostArgs> arg{};
 
   long Value(int i) const { return i < args ? arg[static_cast<std::size_t>(i)].value : -1; }
+  // After the 38, 48 or 58 at `i` and its palette: how many of the colour's
+  // parameters libvterm takes, three for RGB (2) and one for an index (5),
+  // as many of them as there are.
+  int ColourLength(int i) const {
+    const long palette = Value(i + 1);
+    const int after = args - i - 2;
+    return palette == 2 ? std::min(after, 3) : palette == 5 ? std::min(after, 1) : 0;
+  }
+  // One of its parameters or sub-parameters is `value`.
+  bool Names(long value) const {
+    return std::any_of(arg.begin(), arg.begin() + args,
+                       [&](const Arg& a) { return a.value == value; });
+  }
   bool Plain() const { return leaders == 0 && intermediates == 0; }
   bool Private(char leader) const {
     return leaders == 1 && firstLeader == leader && intermediates == 0;

@@ -149,10 +149,10 @@ void OutputState::FollowForm(const ParsedCsi& csi) {
     if (named) form_ &= static_cast<std::uint8_t>(~bit);
     if ((arg == 38 || arg == 48) && i + 1 < args) {
       const long palette = csi.Value(i + 1);
-      const int rest = args - i - 2;
-      if (palette == 5 && rest >= 1) form_ |= bit;
-      if (palette == 2 && rest >= 3) form_ &= static_cast<std::uint8_t>(~bit);
-      i += 1 + (palette == 2 ? std::min(rest, 3) : palette == 5 ? std::min(rest, 1) : 0);
+      const int length = csi.ColourLength(i);
+      if (palette == 5 && length == 1) form_ |= bit;
+      if (palette == 2 && length == 3) form_ &= static_cast<std::uint8_t>(~bit);
+      i += 1 + length;
     } else if (arg == 38 || arg == 48) {
       break;
     }

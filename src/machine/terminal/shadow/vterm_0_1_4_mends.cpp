@@ -200,18 +200,16 @@ void Vterm014Mends::CsiDispatch(ParsedCsi& csi, Placement& at) {
   const bool softReset = csi.leaders == 0 && csi.intermediates == 1 &&
                          csi.firstIntermediate == '!' && csi.final == 'p';
   if (softReset) side_ = savedSide_ = 0, underline_ = savedUnderline_ = 0;
-  if (plainForm && csi.final == 'm') FollowUnderline(csi);
+  const bool sgr = plainForm && csi.final == 'm';
+  const bool namesUnderlineColour = sgr && csi.Names(58);
+  // Without a 58 only a reset or 59 changes the colour, and only one set.
+  if (namesUnderlineColour || (sgr && underline_ != 0)) FollowUnderline(csi);
   // A sequence whose bytes all come now is whole in `rest`, from its '['.
-  if (plainForm && csi.final == 'm' && csi.rest.starts_with('[') && LeaveOutUnderlineColour(csi)) {
-    Put(rebuilt_, 'm', at);
-    Sgr(csi);
-    at.end = position_;
-    UnderlineMark();
-    return;
-  }
-  Put(csi.rest, csi.final, at);
+  const bool rebuilt =
+      namesUnderlineColour && csi.rest.starts_with('[') && LeaveOutUnderlineColour(csi);
+  Put(rebuilt ? std::string_view(rebuilt_) : csi.rest, csi.final, at);
   if (softReset) sink_.marks->push_back({ScanMark::kSoftReset, false, position_, 0});
-  if (plainForm && csi.final == 'm') {
+  if (sgr) {
     Sgr(csi);
     at.end = position_;
   }
@@ -227,11 +225,8 @@ void Vterm014Mends::FollowUnderline(const ParsedCsi& csi) {
     const long arg = csi.Value(i);
     const bool colons = joined(i);
     int end = i + 1;  // past the parameter and what belongs to it
-    if (!colons && (arg == 38 || arg == 48 || arg == 58) && i + 1 < csi.args) {
-      const long palette = csi.Value(i + 1);
-      const int rest = csi.args - i - 2;
-      end = i + 2 + (palette == 2 ? std::min(rest, 3) : palette == 5 ? std::min(rest, 1) : 0);
-    }
+    if (!colons && (arg == 38 || arg == 48 || arg == 58) && i + 1 < csi.args)
+      end = i + 2 + csi.ColourLength(i);
     while (end < csi.args && joined(end - 1)) ++end;
     if (arg <= 0 || arg == 59) underline_ = 0;
     if (arg == 58 && end - i >= 3) {
@@ -261,8 +256,6 @@ void Vterm014Mends::UnderlineMark() {
 // SGR that holds one goes on without it, and one that held nothing else as
 // the font that holds the side attributes, which is already in force.
 bool Vterm014Mends::LeaveOutUnderlineColour(ParsedCsi& csi) {
-  const auto named = [](const ParsedCsi::Arg& a) { return a.value == 58; };
-  if (std::none_of(csi.arg.begin(), csi.arg.begin() + csi.args, named)) return false;
   ParsedCsi kept = csi;
   kept.args = 0;
   bool left = false;
@@ -271,9 +264,7 @@ bool Vterm014Mends::LeaveOutUnderlineColour(ParsedCsi& csi) {
     const long arg = csi.Value(i);
     const bool colour = arg == 38 || arg == 48 || arg == 58;
     if (colour && i + 1 < csi.args) {
-      const long palette = csi.Value(i + 1);
-      const int rest = csi.args - i - 2;
-      i += 1 + (palette == 2 ? std::min(rest, 3) : palette == 5 ? std::min(rest, 1) : 0);
+      i += 1 + csi.ColourLength(i);
     } else if (arg == 38 || arg == 48) {
       i = csi.args - 1;  // libvterm reads nothing after it
     }
@@ -315,11 +306,6 @@ bool Vterm014Mends::LeaveOutUnderlineColour(ParsedCsi& csi) {
 // an underline coloured 8 would conceal the text.
 void Vterm014Mends::Sgr(const ParsedCsi& csi) {
   const int args = csi.args;
-  const auto colourLength = [&](int i) {  // after 38, 48 or 58 at `i`, as libvterm takes it
-    const long palette = csi.Value(i + 1);
-    const int rest = args - i - 2;
-    return palette == 2 ? std::min(rest, 3) : palette == 5 ? std::min(rest, 1) : 0;
-  };
   int font = side_;
   int underlineColourEnd = 0;
   for (int i = 0; i < args;) {
@@ -334,10 +320,10 @@ void Vterm014Mends::Sgr(const ParsedCsi& csi) {
       if (arg == 22) side_ &= ~kFaint;  // bold as well, which libvterm sees to
       if (arg == 28) side_ &= ~kConceal;
       if (arg == 55) side_ &= ~kOverline;
-      if (arg == 58 && i + 1 < args) underlineColourEnd = i + 2 + colourLength(i);
+      if (arg == 58 && i + 1 < args) underlineColourEnd = i + 2 + csi.ColourLength(i);
     }
     if ((arg == 38 || arg == 48) && i + 1 < args) {
-      i += 1 + colourLength(i);
+      i += 1 + csi.ColourLength(i);
     } else if (arg == 38 || arg == 48) {
       break;  // its palette is whatever that array last held; nothing follows anyway
     }
