@@ -7,9 +7,10 @@
 
 // What the program leaves on its screen when it sleeps or ends (the banner,
 // the farewell, a run-error report) stays on the user's screen: it is
-// written as text and line feeds from the real cursor, so that it wraps and
-// scrolls as any program's output does, and the terminal scrolls only when
-// the text goes past its last row.
+// written as plain text, real blanks and line feeds from the real cursor, in
+// the terminal's default colours, so that it wraps, scrolls and copies as any
+// program's output does, and the terminal scrolls only when the text goes
+// past its last row.
 namespace zcg::terminal {
 
 // The bytes that write what `program` holds beyond `atWake` (the window's

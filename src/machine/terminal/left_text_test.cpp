@@ -82,5 +82,38 @@ TEST(TextLeftBy, WritesWhatTheProgramLeftFromTheCursorAndScrollsOnlyAtTheTermina
   }
 }
 
+// On a light background the program's texts must look as any program's
+// output does, and copying them from the screen must give their text: real
+// blanks between the words, the terminal's default colours, and the
+// application's cells beside them stepped over, not rewritten.
+TEST(TextLeftBy, WritesPlainTextWithRealBlanksInTheDefaultColours) {
+  struct Row {
+    const char* label;
+    std::string before;  // the terminal's row 1 at the wake; the cursor after it
+    std::string line;    // printed from a new line
+    std::string bytes;   // what goes to the terminal
+  };
+  const Row rows[] = {
+      {"words", "$ ", "Error 5 at pgm-ctr: 12", "\r\n\x1b[mError 5 at pgm-ctr: 12\r\n\x1b[m"},
+      {"an indented line", "$ ", "   Deactivated", "\r\n\x1b[m   Deactivated\r\n\x1b[m"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    TerminalModel terminal(kRows, kColumns);
+    terminal.Feed(r.before);
+    DisplayCells window(kCells);
+    for (int row = 0; row < kRows; ++row)
+      for (int column = 0; column < kColumns; ++column)
+        window[static_cast<std::size_t>(CellIndex(row, column))] = terminal.Cell(row, column);
+    ProgramScreen program;
+    program.TakeFrom(window);
+    const CursorPosition wake{1, static_cast<int>(r.before.size()) + 1};
+    CursorPosition cursor = wake;
+    PrintLine(program, cursor, "");
+    PrintLine(program, cursor, r.line);
+    EXPECT_EQ(TextLeftBy(program, window, wake, cursor), r.bytes);
+  }
+}
+
 }  // namespace
 }  // namespace zcg::terminal

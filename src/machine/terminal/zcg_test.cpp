@@ -55,8 +55,7 @@ TEST(Zcg, StartsTheShellBelowTheBanner) {
     ~
   )"));
   const DisplayCell banner = zcg.Terminal().Cell(0, 0);
-  EXPECT_EQ(banner.style.foreground, Colour::Indexed(7)) << "the program's colours are explicit";
-  EXPECT_EQ(banner.style.background, Colour::Indexed(0));
+  EXPECT_EQ(banner.style, CellStyle{}) << "the banner is in the terminal's own colours";
   EXPECT_EQ(zcg.Terminal().CursorNow(), (TerminalModel::Cursor{4, 2, true}));
   EXPECT_FALSE(zcg.Terminal().AltScreen());
   EXPECT_EQ(zcg.Answers(), "") << "zcg asks the terminal nothing";
