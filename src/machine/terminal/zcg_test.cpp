@@ -708,5 +708,98 @@ TEST(Zcg, OpensInAWindowNearTheMiddleThatHoldsTheCursor) {
   EXPECT_TRUE(zcg.WaitForText("35 110")) << zcg.Terminal().ScreenText();
 }
 
+// A stop while the pop-up is up gives the screen under it back before the
+// terminal goes to whatever stopped ZCG; the continue brings both sides to a
+// known screen, draws the pop-up afresh over it, and Quit leaves the shell's
+// fresh prompt.
+TEST(Zcg, AStopWhileTheMenuIsUpGivesTheScreenBackAndTheMenuReturns) {
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  RunCommand(zcg, "echo before-$((6*7))");
+  ASSERT_TRUE(zcg.WaitForText("before-42"));
+  zcg.WaitForQuiet();
+  const DisplayCells before = zcg.Terminal().Screen();
+  const TerminalModel::Cursor cursorBefore = zcg.Terminal().CursorNow();
+  ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+
+  zcg.Signal(SIGTSTP);
+  ASSERT_TRUE(zcg.WaitForStop());
+  zcg.WaitForQuiet(milliseconds(50));
+  ExpectGivenBack(zcg);
+  EXPECT_TRUE(SameScreen(before, zcg.Terminal().Screen()));
+  EXPECT_EQ(zcg.Terminal().CursorNow(), cursorBefore);
+
+  zcg.Signal(SIGCONT);
+  ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }))
+      << zcg.Terminal().ScreenText();
+  ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+  ASSERT_TRUE(zcg.WaitUntil([&] {
+    return !MenuIsUp(zcg.Terminal()) && zcg.Terminal().RowText(1) == "$";
+  })) << zcg.Terminal().ScreenText();
+  EXPECT_FALSE(zcg.Terminal().Shows("before-42")) << "the old rows went to the scrollback";
+  RunCommand(zcg, "echo after-$((6*7))");
+  EXPECT_TRUE(zcg.WaitForText("after-42")) << zcg.Terminal().ScreenText();
+}
+
+// The cells of `got` against `want`: the characters everywhere, and within
+// the window whole.
+testing::AssertionResult SameGivenBack(const TerminalModel& want, const TerminalModel& got, int top,
+                                       int left) {
+  for (int row = 0; row < want.Rows(); ++row)
+    for (int column = 0; column < want.Columns(); ++column) {
+      const DisplayCell a = want.Cell(row, column);
+      const DisplayCell b = got.Cell(row, column);
+      const bool inWindow =
+          row >= top && row < top + kRows && column >= left && column < left + kColumns;
+      if (inWindow ? a == b : a.chars == b.chars && a.width == b.width) continue;
+      return testing::AssertionFailure() << "row " << row << ", column " << column << ":\n"
+                                         << got.ScreenText() << "\nwanted\n"
+                                         << want.ScreenText();
+    }
+  return testing::AssertionSuccess();
+}
+
+// A wake that ends at another size gives back the screen the terminal holds
+// at that size: the rows the wake found, cut or padded as the terminal's own
+// resize left them, with nothing of the pop-up left over. Outside the
+// window a terminal may fill the new cells in the pop-up's colours; their
+// characters are blank. The shell hears of the size at Quit.
+TEST(Zcg, AWakeThatEndsAtAnotherSizeGivesBackTheScreenAtThatSize) {
+  struct Row {
+    const char* label;
+    int rows, columns;  // at the start
+    int toRows, toColumns;
+    int top, left;  // the window
+  };
+  const Row rows[] = {
+      {"larger", 25, 80, 30, 100, 0, 0},
+      {"smaller, around the window", 30, 100, 27, 90, 2, 10},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ZcgUnderTest zcg(Sized(row.rows, row.columns));
+    WaitForPrompt(zcg);
+    RunCommand(zcg, "echo before-$((6*7))");
+    ASSERT_TRUE(zcg.WaitForText("before-42"));
+    zcg.WaitForQuiet();
+    const TerminalModel::Cursor cursorBefore = zcg.Terminal().CursorNow();
+    TerminalModel twin(row.rows, row.columns);
+    twin.Feed(zcg.Output());
+    twin.Resize(row.toRows, row.toColumns);
+
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+    zcg.Resize(row.toRows, row.toColumns);
+    ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }));
+    ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+    zcg.WaitUntil([&] { return !MenuIsUp(zcg.Terminal()); });
+    zcg.WaitForQuiet(milliseconds(100));
+    EXPECT_TRUE(SameGivenBack(twin, zcg.Terminal(), row.top, row.left));
+    EXPECT_EQ(zcg.Terminal().CursorNow(), cursorBefore);
+    RunCommand(zcg, "clear; stty size");
+    EXPECT_TRUE(zcg.WaitForText(std::to_string(row.toRows) + " " + std::to_string(row.toColumns)))
+        << zcg.Terminal().ScreenText();
+  }
+}
+
 }  // namespace
 }  // namespace zcg::terminal
