@@ -6,10 +6,10 @@
 #include <stdexcept>
 
 #include "console/runtime.h"
-#include "control/state/globals.h"
-#include "control/state/screen_snapshot.h"
 #include "machine/virtual/virtual_pc.h"
 #include "pages/number_converter.h"
+#include "state/globals.h"
+#include "state/screen_snapshot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zcg::vpc::VirtualPc pc;

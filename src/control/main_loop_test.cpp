@@ -1,7 +1,7 @@
 #include "console/runtime.h"
-#include "control/state/globals.h"
 #include "control/zcg_program.h"
 #include "machine/virtual/testing/test_support.h"
+#include "state/globals.h"
 
 namespace zcg::vpc {
 namespace {

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "control/state/globals.h"
 #include "control/zcg_program.h"
 #include "machine/virtual/testing/test_support.h"
+#include "state/globals.h"
 
 namespace zcg::vpc {
 namespace {

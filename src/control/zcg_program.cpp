@@ -6,12 +6,12 @@
 #include "console/runtime.h"
 #include "control/program_steps.h"
 #include "control/program_texts.h"
-#include "control/state/globals.h"
-#include "control/state/screen_snapshot.h"
 #include "menu/main_menu.h"
 #include "pages/ascii_chart.h"
 #include "pages/ega_colors.h"
 #include "pages/number_converter.h"
+#include "state/globals.h"
+#include "state/screen_snapshot.h"
 
 namespace zcg {
 namespace {

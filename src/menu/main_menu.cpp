@@ -1,8 +1,8 @@
 #include "menu/main_menu.h"
 
 #include "console/runtime.h"
-#include "control/state/screen_snapshot.h"
 #include "menu/center_text.h"
+#include "state/screen_snapshot.h"
 
 namespace zcg {
 namespace {

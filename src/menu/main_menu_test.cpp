@@ -1,10 +1,10 @@
 #include "menu/main_menu.h"
 
 #include "console/runtime.h"
-#include "control/state/globals.h"
-#include "control/state/screen_snapshot.h"
 #include "machine/virtual/testing/test_support.h"
 #include "menu/center_text.h"
+#include "state/globals.h"
+#include "state/screen_snapshot.h"
 
 namespace zcg::vpc {
 namespace {

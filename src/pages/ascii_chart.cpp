@@ -1,8 +1,8 @@
 #include "pages/ascii_chart.h"
 
 #include "console/runtime.h"
-#include "control/state/screen_snapshot.h"
 #include "pages/digit_text.h"
+#include "state/screen_snapshot.h"
 
 // All 256 codes as a 16 x 16 table over the application's screen: row r
 // holds the codes whose high hexadecimal digit is r, column c those whose low

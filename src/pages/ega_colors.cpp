@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "console/runtime.h"
-#include "control/state/screen_snapshot.h"
 #include "menu/center_text.h"
+#include "state/screen_snapshot.h"
 
 // A swatch of each text colour 1-15 on black, with its number below it, on
 // a cleared screen. Band r = 1-4 is one row of the swatches; band 5 is the

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "console/runtime.h"
-#include "control/state/screen_snapshot.h"
 #include "pages/digit_text.h"
+#include "state/screen_snapshot.h"
 
 // Reads one number, optionally led by a format letter naming its base, and
 // shows it in all four bases until a key is pressed. An entry that cannot be

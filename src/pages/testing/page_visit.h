@@ -5,9 +5,9 @@
 #include <string>
 
 #include "console/runtime.h"
-#include "control/state/globals.h"
-#include "control/state/screen_snapshot.h"
 #include "machine/virtual/testing/test_support.h"
+#include "state/globals.h"
+#include "state/screen_snapshot.h"
 
 namespace zcg::vpc {
 

@@ -1,7 +1,7 @@
-#include "control/state/screen_snapshot.h"
+#include "state/screen_snapshot.h"
 
 #include "console/runtime.h"
-#include "control/state/globals.h"
+#include "state/globals.h"
 
 namespace zcg {
 

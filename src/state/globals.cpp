@@ -1,4 +1,4 @@
-#include "control/state/globals.h"
+#include "state/globals.h"
 
 #include <optional>
 
