@@ -66,7 +66,7 @@ TEST(ResidentService, ChoosesTheMediumItIsAskedFor) {
     VirtualPc pc;
     if (row.expandedMemoryInstalled) {
       pc.expandedMemory = ExpandedMemoryVersion{4, 0};
-      pc.freePages = 4;
+      pc.expandedPages = InMemoryExpandedMemory(4);
     }
     EXPECT_EQ(FirstSleepError(pc, row.choice, row.name), row.error);
     EXPECT_EQ(pc.residentBytes, row.residentBytes);

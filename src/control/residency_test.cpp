@@ -65,11 +65,11 @@ TEST(Residency, PrefersExpandedMemoryThatGrantsEnoughPages) {
     SCOPED_TRACE(row.label);
     VirtualPc pc;  // a program of 40 KiB needs three pages
     pc.expandedMemory = row.manager;
-    pc.freePages = row.freePages;
+    pc.expandedPages = InMemoryExpandedMemory(row.freePages);
     pc.PressAltP();
     Quit(pc);
     pc.Then([&] {
-      EXPECT_EQ(pc.allocations.size(), row.usesExpandedMemory ? 1u : 0u);
+      EXPECT_EQ(pc.expandedPages.Allocations(), row.usesExpandedMemory ? 1u : 0u);
       EXPECT_EQ(pc.HiddenFileExists(kSwapFile), !row.usesExpandedMemory);
       EXPECT_TRUE(screenSnapshot.empty());
     });
@@ -77,8 +77,8 @@ TEST(Residency, PrefersExpandedMemoryThatGrantsEnoughPages) {
     Quit(pc);
     RunZcg(pc.Ports());
     EXPECT_EQ(pc.wakes, 2);
-    EXPECT_TRUE(pc.allocations.empty());
-    EXPECT_EQ(pc.freePages, row.freePages);
+    EXPECT_EQ(pc.expandedPages.Allocations(), 0u);
+    EXPECT_EQ(pc.expandedPages.FreePages(), row.freePages);
     EXPECT_TRUE(pc.files.empty());
   }
 }
@@ -90,14 +90,14 @@ TEST(Residency, DeactivationFreesTheExpandedMemoryPages) {
     SCOPED_TRACE(testing::Message() << quits << " quits before");
     VirtualPc pc;
     pc.expandedMemory = ExpandedMemoryVersion{4, 0};
-    pc.freePages = 16;
+    pc.expandedPages = InMemoryExpandedMemory(16);
     for (int quit = 0; quit < quits; ++quit) {
       pc.PressAltP();
       Quit(pc);
     }
     pc.Then([&] {
-      EXPECT_EQ(pc.allocations.size(), 1u);
-      EXPECT_EQ(pc.freePages, 13);
+      EXPECT_EQ(pc.expandedPages.Allocations(), 1u);
+      EXPECT_EQ(pc.expandedPages.FreePages(), 13);
       EXPECT_FALSE(pc.HiddenFileExists(kSwapFile));
     });
     pc.PressAltP();
@@ -105,8 +105,8 @@ TEST(Residency, DeactivationFreesTheExpandedMemoryPages) {
     RunZcg(pc.Ports());
     EXPECT_EQ(pc.wakes, quits + 1);
     EXPECT_EQ(pc.residency, Residency::kUnloaded);
-    EXPECT_TRUE(pc.allocations.empty());
-    EXPECT_EQ(pc.freePages, 16);
+    EXPECT_EQ(pc.expandedPages.Allocations(), 0u);
+    EXPECT_EQ(pc.expandedPages.FreePages(), 16);
     EXPECT_TRUE(pc.files.empty());
   }
 }
@@ -136,7 +136,7 @@ TEST(Residency, AFailingMediumLeavesTheApplicationRunning) {
     VirtualPc pc;
     if (row.expandedMemory) {
       pc.expandedMemory = ExpandedMemoryVersion{4, 0};
-      pc.freePages = 16;
+      pc.expandedPages = InMemoryExpandedMemory(16);
     }
     pc.PressAltP();
     pc.Then([&] { row.fault(pc); });  // while the menu is up
@@ -160,7 +160,7 @@ TEST(Residency, AFailingMediumLeavesTheApplicationRunning) {
     EXPECT_EQ(pc.residency, Residency::kInert);
     EXPECT_EQ(pc.wakes, row.wakes);
     EXPECT_TRUE(pc.files.empty());
-    EXPECT_TRUE(pc.allocations.empty());
+    EXPECT_EQ(pc.expandedPages.Allocations(), 0u);
     const std::vector<Keystroke> reached(pc.applicationKeys.end() - 2, pc.applicationKeys.end());
     EXPECT_EQ(reached, (std::vector<Keystroke>{keys::kAltP, keys::kP}));
     EXPECT_EQ(pc.cells, cells) << "the application's screen is left alone";

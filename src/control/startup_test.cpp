@@ -161,7 +161,7 @@ TEST(StartUp, ReportsWhyItCannotGoResident) {
       {"expanded memory that cannot take the image",
        [](VirtualPc& pc) {
          pc.expandedMemory = ExpandedMemoryVersion{4, 0};
-         pc.freePages = 16;
+         pc.expandedPages = InMemoryExpandedMemory(16);
          pc.expandedFaults.writeFailsAfter = 0;
        },
        "Error 5 at pgm-ctr: 104"},
@@ -177,7 +177,7 @@ TEST(StartUp, ReportsWhyItCannotGoResident) {
     EXPECT_EQ(pc.AttributeAt(6, 1), 0x07);
     EXPECT_EQ(pc.residency, Residency::kNotResident);
     EXPECT_TRUE(pc.files.empty());
-    EXPECT_TRUE(pc.allocations.empty());
+    EXPECT_EQ(pc.expandedPages.Allocations(), 0u);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "console/ports/cell_memory_scroll.h"
 #include "console/ports/code_page_437.h"
 
 namespace zcg::vpc {
@@ -12,17 +13,29 @@ std::size_t CellOffset(int row, int column) {
   return 2 * static_cast<std::size_t>(kColumns * (row - 1) + (column - 1));
 }
 
+// How many of `wanted` bytes reach the medium before its writes fail.
+std::size_t BytesAllowed(std::size_t wanted, const MediumFaults& faults, std::size_t& written) {
+  std::size_t allowed = wanted;
+  if (faults.writeFailsAfter)
+    allowed =
+        std::min(allowed, *faults.writeFailsAfter - std::min(*faults.writeFailsAfter, written));
+  written += allowed;
+  return allowed;
+}
+
+// One changed byte at the end of each read: what a failing medium does that
+// only a checksum can tell.
+void SpoilRead(std::vector<std::uint8_t>& bytes, const MediumFaults& faults) {
+  if (faults.readCorrupts && !bytes.empty()) bytes.back() ^= 0x5A;
+}
+
 // Writes as much of `bytes` as the fault allows into `target` at `offset`.
 bool WriteWithFaults(std::vector<std::uint8_t>& target, std::size_t offset,
                      std::span<const std::uint8_t> bytes, const MediumFaults& faults,
                      std::size_t& written) {
-  std::size_t allowed = bytes.size();
-  if (faults.writeFailsAfter)
-    allowed =
-        std::min(allowed, *faults.writeFailsAfter - std::min(*faults.writeFailsAfter, written));
+  const std::size_t allowed = BytesAllowed(bytes.size(), faults, written);
   if (target.size() < offset + allowed) target.resize(offset + allowed);
   std::copy_n(bytes.begin(), allowed, target.begin() + static_cast<std::ptrdiff_t>(offset));
-  written += allowed;
   return allowed == bytes.size();
 }
 
@@ -32,9 +45,7 @@ std::optional<std::vector<std::uint8_t>> ReadWithFaults(const std::vector<std::u
   if (faults.readFails || offset + count > source.size()) return std::nullopt;
   std::vector<std::uint8_t> bytes(source.begin() + static_cast<std::ptrdiff_t>(offset),
                                   source.begin() + static_cast<std::ptrdiff_t>(offset + count));
-  // One changed byte at the end of each read: what a failing medium does
-  // that only a checksum can tell.
-  if (faults.readCorrupts && !bytes.empty()) bytes.back() ^= 0x5A;
+  SpoilRead(bytes, faults);
   return bytes;
 }
 
@@ -145,14 +156,7 @@ void VirtualPc::MoveCursor(CursorPosition position) { cursor = position; }
 CursorShape VirtualPc::Shape() const { return shape; }
 void VirtualPc::SetShape(CursorShape newShape) { shape = newShape; }
 
-void VirtualPc::ScrollUp(std::uint8_t attribute) {
-  const std::size_t rowBytes = 2 * kColumns;
-  std::copy(cells.begin() + rowBytes, cells.end(), cells.begin());
-  for (std::size_t i = kScreenBytes - rowBytes; i < kScreenBytes; i += 2) {
-    cells[i] = ' ';
-    cells[i + 1] = attribute;
-  }
-}
+void VirtualPc::ScrollUp(std::uint8_t attribute) { ScrollCellMemoryUp(cells, attribute); }
 
 // This PC keeps nothing of a cell beyond its two bytes, so there is nothing
 // to learn from where the console drew or copied.
@@ -225,36 +229,29 @@ void VirtualPc::WriteStandardError(std::string_view text) { standardError += tex
 // --- ExpandedMemoryPort ---
 
 std::optional<ExpandedMemoryVersion> VirtualPc::Manager() const { return expandedMemory; }
-int VirtualPc::FreePages() const { return freePages; }
+int VirtualPc::FreePages() const { return expandedPages.FreePages(); }
 
 std::optional<ExpandedHandle> VirtualPc::Allocate(int pages) {
-  if (!expandedMemory || expandedFaults.failCreate || pages > freePages) return std::nullopt;
-  freePages -= pages;
-  allocations[nextExpandedHandle_] =
-      std::vector<std::uint8_t>(static_cast<std::size_t>(pages) * kExpandedPageBytes);
-  return nextExpandedHandle_++;
+  if (!expandedMemory || expandedFaults.failCreate) return std::nullopt;
+  return expandedPages.Allocate(pages);
 }
 
 bool VirtualPc::Write(ExpandedHandle handle, std::size_t offset,
                       std::span<const std::uint8_t> bytes) {
-  const auto found = allocations.find(handle);
-  if (found == allocations.end() || offset + bytes.size() > found->second.size()) return false;
-  return WriteWithFaults(found->second, offset, bytes, expandedFaults, expandedBytesWritten_);
+  if (!expandedPages.Holds(handle, offset, bytes.size())) return false;
+  const std::size_t allowed = BytesAllowed(bytes.size(), expandedFaults, expandedBytesWritten_);
+  return expandedPages.Write(handle, offset, bytes.first(allowed)) && allowed == bytes.size();
 }
 
 std::optional<std::vector<std::uint8_t>> VirtualPc::Read(ExpandedHandle handle, std::size_t offset,
                                                          std::size_t count) {
-  const auto found = allocations.find(handle);
-  if (found == allocations.end()) return std::nullopt;
-  return ReadWithFaults(found->second, offset, count, expandedFaults);
+  if (expandedFaults.readFails) return std::nullopt;
+  std::optional<std::vector<std::uint8_t>> bytes = expandedPages.Read(handle, offset, count);
+  if (bytes) SpoilRead(*bytes, expandedFaults);
+  return bytes;
 }
 
-void VirtualPc::Free(ExpandedHandle handle) {
-  const auto found = allocations.find(handle);
-  if (found == allocations.end()) return;
-  freePages += static_cast<int>(found->second.size() / kExpandedPageBytes);
-  allocations.erase(found);
-}
+void VirtualPc::Free(ExpandedHandle handle) { expandedPages.Free(handle); }
 
 std::optional<std::size_t> VirtualPc::SavedStateSize() const { return mouseStateSize; }
 Coprocessor VirtualPc::Installed() const { return coprocessor; }

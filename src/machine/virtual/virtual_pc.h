@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "console/ports/in_memory_expanded_memory.h"
 #include "console/ports/machine.h"
 #include "console/ports/scan_codes.h"
 
@@ -103,10 +104,9 @@ class VirtualPc final : public VideoPort,
   std::map<std::string, VirtualFile> files;
   MediumFaults fileFaults;
 
-  std::optional<ExpandedMemoryVersion> expandedMemory;
-  int freePages = 0;
+  std::optional<ExpandedMemoryVersion> expandedMemory;  // the manager, when one is installed
+  InMemoryExpandedMemory expandedPages{0};
   MediumFaults expandedFaults;
-  std::map<ExpandedHandle, std::vector<std::uint8_t>> allocations;
 
   std::optional<std::size_t> mouseStateSize;
   Coprocessor coprocessor = Coprocessor::k80387;
@@ -211,7 +211,6 @@ class VirtualPc final : public VideoPort,
 
   std::map<FileHandle, std::string> openHandles_;
   FileHandle nextHandle_ = 5;
-  ExpandedHandle nextExpandedHandle_ = 1;
   std::size_t fileBytesWritten_ = 0;
   std::size_t expandedBytesWritten_ = 0;
   long busyUntil_ = 0;

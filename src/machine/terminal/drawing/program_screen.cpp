@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/ports/cell_memory_scroll.h"
+
 namespace zcg::terminal {
 
 ProgramScreen::ProgramScreen() : originals_(kCells) {
@@ -27,12 +29,7 @@ void ProgramScreen::TakeFrom(const DisplayCells& hosted) {
 }
 
 void ProgramScreen::ScrollUp(std::uint8_t attribute) {
-  const std::size_t rowBytes = 2 * kColumns;
-  std::copy(memory_.begin() + rowBytes, memory_.end(), memory_.begin());
-  for (std::size_t i = kScreenBytes - rowBytes; i < kScreenBytes; i += 2) {
-    memory_[i] = ' ';
-    memory_[i + 1] = attribute;
-  }
+  ScrollCellMemoryUp(memory_, attribute);
   std::copy(originals_.begin() + kColumns, originals_.end(), originals_.begin());
   std::fill(originals_.end() - kColumns, originals_.end(), Original{});
   ++scrolls_;

@@ -118,17 +118,12 @@ std::size_t HotKeyScanner::PasteEnd(std::string_view bytes, std::size_t from) {
     }
     endMarkerSeen_ = 0;
   }
-  if (const std::size_t found = bytes.find(kPasteEnd, from); found != std::string_view::npos) {
+  const RunEnd end = FindPasteEnd(bytes.substr(from));
+  if (end.ended) {
     inPaste_ = false;
-    return found + kPasteEnd.size();
+    return from + end.taken;
   }
-  // The marker holds one ESC, at its front: a partial marker at the end
-  // starts at the last ESC.
-  const std::string_view tail =
-      bytes.substr(bytes.size() - std::min(bytes.size() - from, kPasteEnd.size() - 1));
-  const std::size_t escape = tail.rfind(kEsc);
-  if (escape != std::string_view::npos && kPasteEnd.starts_with(tail.substr(escape)))
-    endMarkerSeen_ = tail.size() - escape;
+  endMarkerSeen_ = bytes.size() - from - end.taken;
   return bytes.size();
 }
 
