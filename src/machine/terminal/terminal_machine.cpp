@@ -14,6 +14,7 @@
 #include "machine/terminal/drawing/drawing_state.h"
 #include "machine/terminal/left_text.h"
 #include "machine/terminal/relay/resident_set.h"
+#include "machine/terminal/shadow/shadow_server.h"
 
 namespace zcg::terminal {
 namespace {
@@ -43,7 +44,7 @@ bool HoldsTheProgram(ScreenSize size) { return size.rows >= kRows && size.column
 // shadow, which catches up behind: the user sees it a step sooner.
 class PassThrough final : public OutputReader {
  public:
-  PassThrough(RealTerminal& terminal, ShadowScreen* shadow)
+  PassThrough(RealTerminal& terminal, ShadowClient* shadow)
       : terminal_(terminal), shadow_(shadow) {}
   void Feed(std::string_view output) override {
     terminal_.Write(output);
@@ -52,7 +53,7 @@ class PassThrough final : public OutputReader {
 
  private:
   RealTerminal& terminal_;
-  ShadowScreen* shadow_;
+  ShadowClient* shadow_;
 };
 
 // Of the window's possible places (80 x 25 within the terminal, holding the
@@ -112,8 +113,7 @@ TerminalMachine::TerminalMachine()
   terminal_.Take();
   keys_ = KeyInput(DecoderSettings{terminal_.OriginalSettings().c_cc[VERASE]});
   size_ = terminal_.Size();
-  shadow_ = std::make_unique<ShadowScreen>(size_.rows, size_.columns);
-  shadowPid_ = shadow_->Link().Pid();
+  shadow_ = std::make_unique<ShadowClient>(&ServeHostedScreen, size_.rows, size_.columns);
 }
 
 TerminalMachine::~TerminalMachine() { Finish(); }
@@ -244,10 +244,7 @@ void TerminalMachine::ClearToAKnownScreen() {
 // screen, as at the start, and the application is asked to draw again. True
 // when that was needed.
 bool TerminalMachine::KnowTheScreenAgain() {
-  if (!shadow_) return false;
-  const pid_t pid = shadow_->Link().Pid();
-  if (pid == shadowPid_) return false;
-  shadowPid_ = pid;
+  if (!shadow_ || !shadow_->StartedAfresh()) return false;
   ClearToAKnownScreen();
   AskForARepaint();
   return true;
@@ -256,9 +253,10 @@ bool TerminalMachine::KnowTheScreenAgain() {
 void TerminalMachine::Wake() {
   if (!shadow_) return;
   ReachABoundary();
-  shadow_->Picture();
-  KnowTheScreenAgain();  // a shadow that did not answer was started afresh
   atWake_ = shadow_->Picture();
+  // A shadow that did not answer was started afresh, and the screen it
+  // knows is the blank one both sides are brought to.
+  if (KnowTheScreenAgain()) atWake_ = BlankPicture(size_.rows, size_.columns);
   keys_.FollowModes(atWake_.modes);
   ExpectTheAnswersDue();
   PlaceWindow();
@@ -395,7 +393,7 @@ ApplicationRun TerminalMachine::Relay(ServiceHooks* hooks) {
 TerminalMachine::RelayEvents TerminalMachine::WaitWhileAsleep(ServiceHooks* hooks) {
   const std::optional<Clock::time_point> deadline = RelayDeadline(hooks);
   const bool terminalWaits = !shell_->Backlogged();
-  ShadowLink* shadow = shadow_ ? &shadow_->Link() : nullptr;
+  ShadowClient* shadow = shadow_.get();
   // The shell's output waits in its pseudo-terminal while the shadow is far
   // behind, so that what is queued for it stays bounded.
   const bool shadowBehind = shadow && shadow->Backlogged();
@@ -473,7 +471,7 @@ std::optional<Clock::time_point> TerminalMachine::RelayDeadline(ServiceHooks* ho
   if (hooks && scanner_.Holding()) deadline = holdDeadline_;
   deadline = Earliest(deadline, sizeBackAt_);
   // A shadow that stops taking its input, or one due to start.
-  if (shadow_) deadline = Earliest(deadline, shadow_->Link().NextCheck());
+  if (shadow_) deadline = Earliest(deadline, shadow_->NextCheck());
   if (hooks && hooks->WantsTimer()) {
     if (!nextTick_) nextTick_ = Clock::now() + kTimerTick;
     deadline = Earliest(deadline, nextTick_);
@@ -485,10 +483,7 @@ std::optional<Clock::time_point> TerminalMachine::RelayDeadline(ServiceHooks* ho
 
 void TerminalMachine::TendShadow(const RelayEvents& events) {
   if (!shadow_) return;
-  ShadowLink& shadow = shadow_->Link();
-  if (events.shadowWritable) shadow.Writable();
-  if (events.shadowReadable) shadow.Readable();
-  shadow.CheckAlive();
+  shadow_->Tend(events.shadowReadable, events.shadowWritable);
   KnowTheScreenAgain();
 }
 

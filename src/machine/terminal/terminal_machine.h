@@ -14,15 +14,15 @@
 #include "machine/terminal/keys/hot_key_scanner.h"
 #include "machine/terminal/keys/key_input.h"
 #include "machine/terminal/relay/real_terminal.h"
+#include "machine/terminal/relay/shadow_client.h"
 #include "machine/terminal/relay/shell_link.h"
 #include "machine/terminal/relay/signal_watch.h"
-#include "machine/terminal/shadow_screen.h"
 
 // The PC as a Linux terminal provides it. The user's shell runs on a
 // pseudo-terminal of the real terminal's size, and the machine passes bytes
 // through both ways: every byte the shell writes reaches the real terminal
 // unchanged, and every byte typed reaches the shell, the hot key alone
-// excepted. A copy of the output goes to the shadow (shadow_screen.h), which
+// excepted. A copy of the output goes to the shadow (shadow_client.h), which
 // keeps what the real screen shows.
 //
 // At a wake the program's 80 x 25 screen is a window onto the shadow: the
@@ -129,8 +129,7 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   RealTerminal terminal_;
   ScreenSize size_;
   // None once the program has ended for good: then bytes are only passed.
-  std::unique_ptr<ShadowScreen> shadow_;
-  pid_t shadowPid_ = -1;  // the shadow whose screen is known
+  std::unique_ptr<ShadowClient> shadow_;
 
   // The wake's picture of the real screen and the window onto it.
   ScreenPicture atWake_;

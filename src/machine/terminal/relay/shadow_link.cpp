@@ -94,7 +94,10 @@ void ShadowLink::Writable() { Flush(); }
 
 void ShadowLink::CheckAlive() {
   if (child_ && !queued_.empty() && Clock::now() - lastProgress_ > kPatience) Lose();
-  if (!child_ && startAt_ && Clock::now() >= *startAt_) Start();
+  if (!child_ && startAt_ && Clock::now() >= *startAt_) {
+    ++generation_;
+    Start();
+  }
 }
 
 std::optional<Clock::time_point> ShadowLink::NextCheck() const {
@@ -106,13 +109,13 @@ std::optional<Clock::time_point> ShadowLink::NextCheck() const {
 std::optional<std::string> ShadowLink::Ask(std::uint8_t type, std::string_view payload,
                                            std::uint8_t answer) {
   if (!child_) return std::nullopt;
-  const int lostBefore = restarts_;
+  const int generation = generation_;
   Post(type, payload);
   // What waits ahead of the request goes first, as long as the shadow
   // takes it; the answer then has a second.
   std::optional<Clock::time_point> until;
   for (;;) {
-    if (restarts_ != lostBefore || !child_) return std::nullopt;
+    if (generation_ != generation || !child_) return std::nullopt;
     for (auto message = inbox_.begin(); message != inbox_.end(); ++message) {
       if (message->type != answer) continue;
       std::string found = std::move(message->payload);
@@ -156,7 +159,7 @@ void ShadowLink::Lose() {
   sentFrom_ = 0;
   reader_ = {};
   inbox_.clear();
-  ++restarts_;
+  ++generation_;
   const Clock::time_point now = Clock::now();
   while (!starts_.empty() && now - starts_.front() > kStartWindow) starts_.pop_front();
   if (starts_.size() < static_cast<std::size_t>(kStartsPerWindow)) {

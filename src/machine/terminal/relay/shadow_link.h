@@ -57,8 +57,10 @@ class ShadowLink {
 
   // So much waits for the shadow that the shell's output should wait too.
   bool Backlogged() const { return queued_.size() >= kMostQueued; }
-  // Shadows lost, after which nothing was known of what came before.
-  int Restarts() const { return restarts_; }
+  // Which shadow is current: one more at each loss, and at each start that
+  // came later than the loss, since the output meanwhile went to nobody.
+  // What a shadow was told or answered holds for its generation only.
+  int Generation() const { return generation_; }
   pid_t Pid() const { return child_ ? child_->Pid() : -1; }
 
   // Bounds how far the shadow may fall behind the terminal: at libvterm's
@@ -87,7 +89,7 @@ class ShadowLink {
   std::chrono::steady_clock::time_point lastProgress_;
   std::deque<std::chrono::steady_clock::time_point> starts_;
   std::optional<std::chrono::steady_clock::time_point> startAt_;
-  int restarts_ = 0;
+  int generation_ = 0;
 };
 
 }  // namespace zcg::terminal

@@ -95,7 +95,7 @@ TEST(ShadowLink, StartsTheShadowAfreshWhateverHappensToIt) {
     } else {
       EXPECT_EQ(link.Ask(kOpenAFile, "", kEchoed), std::nullopt);
     }
-    EXPECT_EQ(link.Restarts(), 1);
+    EXPECT_EQ(link.Generation(), 1);
     EXPECT_NE(link.Pid(), first);
     EXPECT_EQ(kill(first, 0), -1) << "the old shadow is gone";
     EXPECT_EQ(link.Ask(kEcho, "after", kEchoed), "after");
@@ -140,14 +140,14 @@ TEST(ShadowLink, TheShadowHoldsOnlyItsPipesAndItsFilter) {
 TEST(ShadowLink, NeverBlocksAndGivesUpOnAShadowThatTakesNothing) {
   ShadowLink link(&Serve);
   ASSERT_EQ(kill(link.Pid(), SIGSTOP), 0);
-  while (link.Restarts() == 0 && !link.Backlogged()) link.Post(kEcho, std::string(65536, 'x'));
+  while (link.Generation() == 0 && !link.Backlogged()) link.Post(kEcho, std::string(65536, 'x'));
   EXPECT_TRUE(link.Backlogged()) << "queued, not blocked on";
   const auto until = std::chrono::steady_clock::now() + 3 * ShadowLink::kPatience;
-  while (link.Restarts() == 0 && std::chrono::steady_clock::now() < until) {
+  while (link.Generation() == 0 && std::chrono::steady_clock::now() < until) {
     usleep(50000);
     link.CheckAlive();
   }
-  EXPECT_EQ(link.Restarts(), 1);
+  EXPECT_EQ(link.Generation(), 1);
   EXPECT_FALSE(link.Backlogged());
   EXPECT_EQ(link.Ask(kEcho, "again", kEchoed), "again");
 }
@@ -169,7 +169,7 @@ TEST(ShadowLink, RationsTheStartsOfAShadowThatCannotRun) {
     if (fds[0].revents != 0) link.Readable();
     link.CheckAlive();
   }
-  EXPECT_EQ(link.Restarts(), ShadowLink::kStartsPerWindow);
+  EXPECT_EQ(link.Generation(), ShadowLink::kStartsPerWindow);
   EXPECT_EQ(link.Pid(), -1) << "none while it waits to try again";
   EXPECT_EQ(link.Ask(kEcho, "", kEchoed), std::nullopt);
   ASSERT_TRUE(link.NextCheck());

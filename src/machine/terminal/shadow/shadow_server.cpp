@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "machine/terminal/shadow/hosted_screen.h"
-#include "machine/terminal/shadow/picture_codec.h"
+#include "machine/terminal/wire/picture_codec.h"
 #include "machine/terminal/wire/message_pipe.h"
 
 namespace zcg::terminal {

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "machine/terminal/shadow/picture_codec.h"
+#include "machine/terminal/wire/picture_codec.h"
 #include "machine/terminal/wire/message_pipe.h"
 
 namespace zcg::terminal {

@@ -5,7 +5,7 @@
 
 #include "machine/terminal/cells/cell_grid.h"
 #include "machine/terminal/cells/screen_state.h"
-#include "machine/terminal/shadow/picture_codec.h"
+#include "machine/terminal/wire/picture_codec.h"
 #include "machine/terminal/shadow/vterm_cells.h"
 #include "machine/terminal/testing/terminal_model.h"
 

@@ -7,17 +7,13 @@
 #include "machine/terminal/cells/display_cell.h"
 #include "machine/terminal/cells/screen_state.h"
 #include "machine/terminal/keys/key_modes.h"
+#include "machine/terminal/wire/shadow_protocol.h"
 
 // The hosted screen's picture as the shadow sends it to the relay. It is
 // written field by field and read back the same way, every field checked:
 // the shadow parses what the shell writes, so the relay takes nothing from
 // it on trust. A picture no shadow would send is refused whole.
 namespace zcg::terminal {
-
-// The largest screen the shadow keeps; a terminal larger still is kept at
-// this size.
-inline constexpr int kMostRows = 1000;
-inline constexpr int kMostColumns = 1000;
 
 // The whole screen at its size and the state drawing over it touches;
 // `state.rows` and `state.columns` are the grid's.

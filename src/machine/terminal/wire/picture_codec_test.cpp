@@ -1,4 +1,4 @@
-#include "machine/terminal/shadow/picture_codec.h"
+#include "machine/terminal/wire/picture_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "machine/terminal/shadow_screen.h"
+#include "machine/terminal/relay/shadow_client.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
-#include "machine/terminal/shadow/shadow_server.h"
 #include "machine/terminal/wire/message_pipe.h"
 
 namespace zcg::terminal {
@@ -17,21 +17,21 @@ constexpr std::size_t kLongestPicture = 32u * 1024 * 1024;
 
 }  // namespace
 
-ShadowScreen::ShadowScreen(int rows, int columns)
-    : link_(&ServeHostedScreen),
+ShadowClient::ShadowClient(SandboxedChild::Serve serve, int rows, int columns)
+    : link_(std::move(serve)),
       rows_(std::clamp(rows, 1, kMostRows)),
       columns_(std::clamp(columns, 1, kMostColumns)) {
   PostSize();
 }
 
-void ShadowScreen::Feed(std::string_view output) {
+void ShadowClient::Feed(std::string_view output) {
   Sized();
   link_.Post(shadow_message::kOutput, output);
   picture_.reset();
   state_.reset();
 }
 
-void ShadowScreen::Resize(int rows, int columns) {
+void ShadowClient::Resize(int rows, int columns) {
   rows_ = std::clamp(rows, 1, kMostRows);
   columns_ = std::clamp(columns, 1, kMostColumns);
   PostSize();
@@ -39,24 +39,35 @@ void ShadowScreen::Resize(int rows, int columns) {
   state_.reset();
 }
 
-// A shadow the link started afresh since (or that there was none of) hears
+// A shadow of another generation than the one last told (or none) hears
 // the size before anything else.
-void ShadowScreen::Sized() {
-  if (link_.Restarts() != sizedAtRestart_ || link_.Pid() != sizedPid_) PostSize();
+void ShadowClient::Sized() {
+  if (link_.Generation() != sizedGeneration_) PostSize();
 }
 
 // Taken before posting: if the post itself costs the shadow, the next one is
 // told again.
-void ShadowScreen::PostSize() {
-  sizedAtRestart_ = link_.Restarts();
-  sizedPid_ = link_.Pid();
+void ShadowClient::PostSize() {
+  if (sizedGeneration_ >= 0 && link_.Generation() != sizedGeneration_) startedAfresh_ = true;
+  sizedGeneration_ = link_.Generation();
   std::string payload;
   wire::Put(payload, rows_);
   wire::Put(payload, columns_);
   link_.Post(shadow_message::kResize, payload);
 }
 
-const ScreenPicture& ShadowScreen::Picture() {
+bool ShadowClient::StartedAfresh() {
+  Sized();
+  return std::exchange(startedAfresh_, false);
+}
+
+void ShadowClient::Tend(bool readable, bool writable) {
+  if (writable) link_.Writable();
+  if (readable) link_.Readable();
+  link_.CheckAlive();
+}
+
+const ScreenPicture& ShadowClient::Picture() {
   if (picture_) return *picture_;
   picture_ = Fetch();
   if (!picture_) picture_ = BlankPicture(rows_, columns_);  // started afresh: nothing is known
@@ -64,7 +75,7 @@ const ScreenPicture& ShadowScreen::Picture() {
 }
 
 // A picture already taken holds it.
-ScreenState ShadowScreen::State() {
+ScreenState ShadowClient::State() {
   if (picture_) return picture_->state;
   if (!state_) state_ = FetchState();
   if (!state_) state_ = BlankState(rows_, columns_);  // started afresh: nothing is known
@@ -73,7 +84,7 @@ ScreenState ShadowScreen::State() {
 
 // A shadow that sends a state no shadow would, or one of another size than
 // it was told, is started afresh.
-std::optional<ScreenState> ShadowScreen::FetchState() {
+std::optional<ScreenState> ShadowClient::FetchState() {
   Sized();
   const std::optional<std::string> answer =
       link_.Ask(shadow_message::kState, {}, shadow_message::kStateAnswer);
@@ -86,7 +97,7 @@ std::optional<ScreenState> ShadowScreen::FetchState() {
 
 // The picture's parts, in turn, all of one size. A shadow that sends what
 // no shadow would (an empty picture among it) is started afresh.
-std::optional<ScreenPicture> ShadowScreen::Fetch() {
+std::optional<ScreenPicture> ShadowClient::Fetch() {
   Sized();
   std::string bytes;
   std::uint32_t size = 0;
