@@ -70,13 +70,9 @@ TEST(AsciiChart, ShowsEveryCodeInABoxOverTheApplicationScreen) {
     EXPECT_EQ(CursorColumn(), 58);
     EXPECT_EQ(visit.CurrentColor(), 0x07);
   });
-  pc.Wait(3);  // the page keeps waiting while time passes
-  pc.Press(keys::Char('x'));
-  AsciiChart();
+  visit.CloseWithAKey();
+  visit.Call(AsciiChart, 0x07);
   EXPECT_TRUE(shown);
-  EXPECT_TRUE(pc.script.empty());
-  EXPECT_EQ(pc.cells, visit.application);
-  EXPECT_EQ(visit.CurrentColor(), 0x07);
 }
 
 }  // namespace

@@ -84,12 +84,9 @@ TEST(EgaColors, ShowsTheFifteenSwatchesOnACleanScreen) {
     EXPECT_EQ(CursorColumn(), 53);
     EXPECT_EQ(visit.CurrentColor(), 0x07);
   });
-  pc.Wait(3);  // the page keeps waiting while time passes
-  pc.Press(keys::Char('x'));
-  EgaColors();
+  visit.CloseWithAKey();
+  visit.Call(EgaColors);
   EXPECT_TRUE(shown);
-  EXPECT_TRUE(pc.script.empty());
-  EXPECT_EQ(pc.cells, visit.application);
 }
 
 }  // namespace

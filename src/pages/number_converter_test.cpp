@@ -56,13 +56,9 @@ TEST(NumberConverter, ShowsTheValueInItsBoxUntilAKeyIsPressed) {
     EXPECT_TRUE(ScreenMatches(pc.ScreenText(), want.text));
     EXPECT_TRUE(ScreenMatches(pc.ColorLayer(StandardLegend()), want.colors));
   });
-  pc.Wait(3);  // the page keeps waiting while time passes
-  pc.Press(keys::Char('x'));
-  NumberConverter();
+  visit.CloseWithAKey();
+  visit.Call(NumberConverter, 0x1E);
   EXPECT_TRUE(shown);
-  EXPECT_TRUE(pc.script.empty());
-  EXPECT_EQ(pc.cells, visit.application);
-  EXPECT_EQ(visit.CurrentColor(), 0x1E);
 }
 
 // A whole run: the chart, which reaches above and below the converter's box,
@@ -213,16 +209,12 @@ TEST(NumberConverter, AnswersEveryUsableEntryAndClosesSilentlyOnTheRest) {
         EXPECT_EQ(RowBytes(pc, 13), Overwritten(row13, row.answer->values));
         EXPECT_EQ(RowBytes(pc, 14), Overwritten(row14, row.answer->binary));
       });
-      pc.Wait(3);  // the page keeps waiting while time passes
-      pc.Press(keys::Char('x'));
+      visit.CloseWithAKey();
     }
     // A silent close awaits no key: one more read would find the script
     // empty and throw.
-    NumberConverter();
+    visit.Call(NumberConverter, 0x1E);
     EXPECT_EQ(answered, row.answer.has_value());
-    EXPECT_TRUE(pc.script.empty());
-    EXPECT_EQ(pc.cells, visit.application);
-    EXPECT_EQ(visit.CurrentColor(), 0x1E);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <vterm.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,6 +46,28 @@ testing::AssertionResult AllGone(const std::vector<ProcessStamp>& processes) {
 void KillLeftovers(const std::vector<ProcessStamp>& processes) {
   for (const ProcessStamp& process : processes)
     if (!Gone(process)) kill(process.pid, SIGKILL);
+}
+
+// A row's label as a test's name, for the rows that read as words: each
+// word capitalised and the words run together, so "hung by SIGSTOP" is
+// HungBySIGSTOP.
+std::string NameOf(std::string_view label) {
+  std::string name;
+  bool wordStart = true;
+  for (const char c : label) {
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+      wordStart = true;
+      continue;
+    }
+    name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    wordStart = false;
+  }
+  return name;
+}
+
+template <typename Row>
+std::string RowName(const testing::TestParamInfo<Row>& row) {
+  return NameOf(row.param.label);
 }
 
 // A job of the shell's that only the shell's end ends.
@@ -134,9 +157,19 @@ INSTANTIATE_TEST_SUITE_P(Faults, EndingSignalTest, testing::ValuesIn(EndingSigna
 
 // --- The shell killed ---
 
+struct ShellKilled {
+  const char* label;
+  bool awake;
+};
+
+void PrintTo(const ShellKilled& row, std::ostream* out) { *out << row.label; }
+
+class ShellKilledTest : public testing::TestWithParam<ShellKilled> {};
+
 // Asleep, the shell's end is zcg's at once; awake, the program carries on
 // until the user leaves it, and the sleep that follows ends zcg.
-void KillTheShell(bool awake) {
+TEST_P(ShellKilledTest, EndsZcgCleanly) {
+  const bool awake = GetParam().awake;
   ZcgUnderTest zcg;
   ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
   ASSERT_NO_FATAL_FAILURE(SetApplicationKeyModes(zcg));
@@ -161,12 +194,9 @@ void KillTheShell(bool awake) {
   ExpectGivenBack(zcg);
 }
 
-TEST(Faults, TheShellKilledEndsZcgCleanly) {
-  for (const bool awake : {false, true}) {
-    SCOPED_TRACE(awake ? "awake" : "asleep");
-    KillTheShell(awake);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Faults, ShellKilledTest,
+                         testing::Values(ShellKilled{"asleep", false}, ShellKilled{"awake", true}),
+                         RowName<ShellKilled>);
 
 // --- Output that stops inside a character ---
 
@@ -205,10 +235,15 @@ struct ShadowFault {
   int signal;
 };
 
+void PrintTo(const ShadowFault& row, std::ostream* out) { *out << row.label; }
+
+class ShadowFaultTest : public testing::TestWithParam<ShadowFault> {};
+
 // The process that parses the shell's output crashes or stops: zcg starts
 // it afresh, the application draws its screen again, the shell is never
 // touched, and the next pop-up opens.
-void ShadowFaultThenPopUp(const ShadowFault& row) {
+TEST_P(ShadowFaultTest, CostsOnlyAFreshShadow) {
+  const ShadowFault& row = GetParam();
   ZcgUnderTest zcg;
   ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
   const std::optional<ProcessStamp> shell = zcg.Shell();
@@ -228,13 +263,10 @@ void ShadowFaultThenPopUp(const ShadowFault& row) {
   ExpectThePopUpAndTheShellToWork(zcg);
 }
 
-TEST(Faults, TheShadowCrashedOrHungCostsOnlyAFreshShadow) {
-  const ShadowFault rows[] = {{"crashed by SIGSEGV", SIGSEGV}, {"hung by SIGSTOP", SIGSTOP}};
-  for (const ShadowFault& row : rows) {
-    SCOPED_TRACE(row.label);
-    ShadowFaultThenPopUp(row);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Faults, ShadowFaultTest,
+                         testing::Values(ShadowFault{"crashed by SIGSEGV", SIGSEGV},
+                                         ShadowFault{"hung by SIGSTOP", SIGSTOP}),
+                         RowName<ShadowFault>);
 
 // What the shadow may touch: its two pipes, under a seccomp filter (which
 // the sanitizer build leaves out, for its reports' sake).
@@ -266,9 +298,14 @@ struct HostileOutput {
   std::string command;  // writes the output
 };
 
+void PrintTo(const HostileOutput& row, std::ostream* out) { *out << row.label; }
+
+class HostileOutputTest : public testing::TestWithParam<HostileOutput> {};
+
 // libvterm 0.1.4 crashed on it, and the shell hung up with zcg. Both carry
 // on, and the next pop-up opens.
-void OutputThenPopUp(const HostileOutput& row) {
+TEST_P(HostileOutputTest, LeavesZcgAndTheShellRunning) {
+  const HostileOutput& row = GetParam();
   ZcgUnderTest zcg;
   ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
   RunCommand(zcg, row.command + "; echo after-$((6*7))");
@@ -282,17 +319,13 @@ std::string VoicedMarks(int count) {
   return "$(printf '\\xe3\\x82\\x99%.0s' {1.." + std::to_string(count) + "})";
 }
 
-TEST(Faults, OutputTheEmulatorCrashedOnLeavesZcgAndTheShellRunning) {
-  const HostileOutput rows[] = {
-      {"a letter with forty voiced sound marks", "printf \"a" + VoicedMarks(40) + "\\n\""},
-      {"the marks after a return, with nothing to join",
-       "printf \"x\\r" + VoicedMarks(41) + "\\n\""},
-  };
-  for (const HostileOutput& row : rows) {
-    SCOPED_TRACE(row.label);
-    OutputThenPopUp(row);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Faults, HostileOutputTest,
+                         testing::Values(HostileOutput{"a letter with forty voiced sound marks",
+                                                       "printf \"a" + VoicedMarks(40) + "\\n\""},
+                                         HostileOutput{
+                                             "the marks after a return, with nothing to join",
+                                             "printf \"x\\r" + VoicedMarks(41) + "\\n\""}),
+                         RowName<HostileOutput>);
 
 // --- A resize storm ---
 
@@ -376,7 +409,12 @@ struct Flood {
   bool menuFirst;  // the menu up before the flood begins, else Alt+P during it
 };
 
-void HotKeyOverAFlood(const Flood& row) {
+void PrintTo(const Flood& row, std::ostream* out) { *out << row.label; }
+
+class FloodTest : public testing::TestWithParam<Flood> {};
+
+TEST_P(FloodTest, TheHotKeyWakesPromptlyAndQuitLosesNothing) {
+  const Flood& row = GetParam();
   ZcgUnderTest zcg;
   ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
   if (row.menuFirst) {
@@ -417,14 +455,10 @@ void HotKeyOverAFlood(const Flood& row) {
   EXPECT_FALSE(MenuIsUp(zcg.Terminal()));
 }
 
-TEST(Faults, TheHotKeyWakesPromptlyOverAFloodAndQuitLosesNothing) {
-  const Flood rows[] = {{"Alt+P during the flood", false},
-                        {"the flood begins under the menu", true}};
-  for (const Flood& row : rows) {
-    SCOPED_TRACE(row.label);
-    HotKeyOverAFlood(row);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Faults, FloodTest,
+                         testing::Values(Flood{"Alt+P during the flood", false},
+                                         Flood{"the flood begins under the menu", true}),
+                         RowName<Flood>);
 
 // --- A large paste ---
 
@@ -479,9 +513,14 @@ struct HangUp {
   std::function<void(ZcgUnderTest&)> before;
 };
 
+void PrintTo(const HangUp& row, std::ostream* out) { *out << row.label; }
+
+class HangUpTest : public testing::TestWithParam<HangUp> {};
+
 // Ends as a hang-up ends a program, at once and without spinning on the
 // dead terminal, and what runs on the hosted terminal ends with it.
-void HangUpThen(const HangUp& row) {
+TEST_P(HangUpTest, EndsZcgAndTheShell) {
+  const HangUp& row = GetParam();
   ZcgUnderTest zcg;
   ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
   ASSERT_NO_FATAL_FAILURE(StartBackgroundJob(zcg));
@@ -508,21 +547,17 @@ void HangUpThen(const HangUp& row) {
   KillLeftovers(below);
 }
 
-TEST(Faults, TheTerminalHangingUpEndsZcgAndTheShell) {
-  const HangUp rows[] = {
-      {"asleep", [](ZcgUnderTest&) {}},
-      {"awake", [](ZcgUnderTest& zcg) { OpenMenu(zcg); }},
-      {"asleep in a flood",
-       [](ZcgUnderTest& zcg) {
-         RunCommand(zcg, "yes | cat -n");
-         ASSERT_TRUE(zcg.WaitUntil([&] { return LastFloodLine(zcg.Terminal()) > 1000; }));
-       }},
-  };
-  for (const HangUp& row : rows) {
-    SCOPED_TRACE(row.label);
-    HangUpThen(row);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Faults, HangUpTest,
+                         testing::Values(HangUp{"asleep", [](ZcgUnderTest&) {}},
+                                         HangUp{"awake", [](ZcgUnderTest& zcg) { OpenMenu(zcg); }},
+                                         HangUp{"asleep in a flood",
+                                                [](ZcgUnderTest& zcg) {
+                                                  RunCommand(zcg, "yes | cat -n");
+                                                  ASSERT_TRUE(zcg.WaitUntil([&] {
+                                                    return LastFloodLine(zcg.Terminal()) > 1000;
+                                                  }));
+                                                }}),
+                         RowName<HangUp>);
 
 }  // namespace
 }  // namespace zcg::terminal

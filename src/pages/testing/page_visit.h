@@ -28,6 +28,25 @@ struct PageVisit {
 
   std::uint8_t CurrentColor() { return runtime->Console().CurrentColor(); }
 
+  // What closes a page that waits for a key: time passes first, and the
+  // page must keep waiting through it.
+  void CloseWithAKey() {
+    pc.Wait(3);
+    pc.Press(keys::Char('x'));
+  }
+
+  // Calls the page. Once it returns it has used the whole script and given
+  // back the application's screen, and the console's colour is `colorAfter`
+  // when one is given.
+  void Call(void (&page)(), std::optional<std::uint8_t> colorAfter = std::nullopt) {
+    page();
+    EXPECT_TRUE(pc.script.empty());
+    EXPECT_EQ(pc.cells, application);
+    if (colorAfter) {
+      EXPECT_EQ(CurrentColor(), *colorAfter);
+    }
+  }
+
   VirtualPc pc;
   std::array<std::uint8_t, kScreenBytes> application{};
   GlobalsImage image;
