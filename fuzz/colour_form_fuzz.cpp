@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "machine/terminal/shadow/hosted_screen.h"
-#include "machine/terminal/shadow/vterm_cells.h"
+#include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
 #include "seeded_random.h"
 
 using zcg::terminal::Colour;

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "machine/terminal/shadow/hosted_screen.h"
-#include "machine/terminal/shadow/output_scanner.h"
+#include "machine/terminal/shadow/vterm_0_1_4/output_scanner.h"
 #include "seeded_random.h"
 
 namespace {

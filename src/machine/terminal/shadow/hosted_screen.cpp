@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "machine/terminal/shadow/vterm_cells.h"
+#include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
 
 namespace zcg::terminal {
 namespace {
@@ -306,7 +306,7 @@ void HostedScreen::ApplyForm(std::uint32_t side, CellStyle& style) {
       (side & underline_colour::kColons) != 0 && side & underline_colour::kKinds;
 }
 
-// libvterm 0.1.4 keeps a pending wrap but does not tell. It puts a glyph
+// libvterm keeps a pending wrap but does not tell. It puts a glyph
 // where the cursor is and moves the cursor past it, unless the glyph reaches
 // the row's end with autowrap on: then the cursor stays on it and the wrap
 // is pending. So one stands when the last glyph put is at the cursor and

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "machine/terminal/shadow/vterm_cells.h"
+#include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
 
 namespace zcg::terminal {
 namespace {
 
-// libvterm 0.1.4 fails on a single very large write.
+// libvterm fails on a single very large write.
 constexpr std::size_t kPieceBytes = 4096;
 // Held-back text is shortened once it grows past this, and handed over whole
 // past the second, when too few lines end in it to shorten it.

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/terminal/shadow/output_scanner.h"
+#include "machine/terminal/shadow/vterm_0_1_4/output_scanner.h"
 
 // Feeds the hosted application's output to the emulator in bounded pieces,
 // and lets a flood of plain scrolling text pass by it: of text that only
@@ -30,8 +30,8 @@
 // Everything else reaches the emulator in exactly the writes the full parse
 // makes: pieces of at most 4 KiB of output (up to three times that once the
 // scanner's mends have replaced bytes with U+FFFD) that never split a UTF-8
-// character (libvterm 0.1.4 loses one split across two writes after ASCII
-// text), cut further only where a control or a sequence cuts its text anyway.
+// character (libvterm loses one split across two writes after ASCII text),
+// cut further only where a control or a sequence cuts its text anyway.
 namespace zcg::terminal {
 
 class ScrollSkip {

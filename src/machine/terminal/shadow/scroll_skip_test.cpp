@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "machine/terminal/shadow/hosted_screen.h"
-#include "machine/terminal/shadow/output_scanner.h"
+#include "machine/terminal/shadow/vterm_0_1_4/output_scanner.h"
 
 namespace zcg::terminal {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "console/ports/code_page_437.h"
-#include "machine/terminal/shadow/vterm_cells.h"
+#include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
 
 namespace zcg::terminal {
 

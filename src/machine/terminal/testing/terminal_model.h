@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "machine/terminal/cells/display_cell.h"
-#include "machine/terminal/shadow/output_scanner.h"
+#include "machine/terminal/shadow/vterm_0_1_4/output_scanner.h"
 
 struct VTerm;
 struct VTermScreen;

@@ -5,8 +5,8 @@
 
 #include "machine/terminal/cells/cell_grid.h"
 #include "machine/terminal/cells/screen_state.h"
+#include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
 #include "machine/terminal/wire/picture_codec.h"
-#include "machine/terminal/shadow/vterm_cells.h"
 #include "machine/terminal/testing/terminal_model.h"
 
 // For the drawing tests: a user's terminal at any size that shows all a

@@ -8,6 +8,13 @@
 
 #include "machine/terminal/cells/display_cell.h"
 
+// Everything in this folder holds for libvterm 0.1.4 alone: the build takes
+// no other (see CMakeLists.txt), and the header this is compiled against
+// must be that one's too.
+static_assert(VTERM_VERSION_MAJOR == 0 && VTERM_VERSION_MINOR == 1,
+              "vterm.h is not libvterm 0.1's");
+static_assert(std::string_view(ZCG_VTERM_VERSION) == "0.1.4", "pkg-config's libvterm is not 0.1.4");
+
 // libvterm's own measure of a character, the one its screen places it by,
 // and its test for a mark that joins the character before; not in its public
 // header, but in the static library this program links.

@@ -1,6 +1,6 @@
-#include "machine/terminal/shadow/plain_text_marks.h"
+#include "machine/terminal/shadow/vterm_0_1_4/plain_text_marks.h"
 
-#include "machine/terminal/shadow/vterm_cells.h"
+#include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
 
 namespace zcg::terminal {
 

@@ -1,8 +1,8 @@
-#include "machine/terminal/shadow/vterm_0_1_4_mends.h"
+#include "machine/terminal/shadow/vterm_0_1_4/mends.h"
 
 #include <algorithm>
 
-#include "machine/terminal/shadow/vterm_cells.h"
+#include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
 
 namespace zcg::terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "machine/terminal/shadow/output_scanner.h"
+#include "machine/terminal/shadow/vterm_0_1_4/output_scanner.h"
 
 #include <gtest/gtest.h>
 

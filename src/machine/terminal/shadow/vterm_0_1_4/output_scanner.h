@@ -6,11 +6,11 @@
 
 #include "machine/terminal/cells/screen_state.h"
 #include "machine/terminal/keys/key_modes.h"
-#include "machine/terminal/shadow/output_parser.h"
-#include "machine/terminal/shadow/output_state.h"
-#include "machine/terminal/shadow/plain_text_marks.h"
-#include "machine/terminal/shadow/scan_mark.h"
-#include "machine/terminal/shadow/vterm_0_1_4_mends.h"
+#include "machine/terminal/shadow/vterm_0_1_4/mends.h"
+#include "machine/terminal/shadow/vterm_0_1_4/output_parser.h"
+#include "machine/terminal/shadow/vterm_0_1_4/output_state.h"
+#include "machine/terminal/shadow/vterm_0_1_4/plain_text_marks.h"
+#include "machine/terminal/shadow/vterm_0_1_4/scan_mark.h"
 
 // The hosted application's output on its way to libvterm 0.1.4, read once:
 // one parser reads it as that version's parser does, and hands what it finds

@@ -1,4 +1,4 @@
-#include "machine/terminal/shadow/vterm_cells.h"
+#include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "machine/terminal/shadow/output_parser.h"
-#include "machine/terminal/shadow/scan_mark.h"
+#include "machine/terminal/shadow/vterm_0_1_4/output_parser.h"
+#include "machine/terminal/shadow/vterm_0_1_4/scan_mark.h"
 
 // What libvterm 0.1.4 is given in place of what the application wrote: the
 // first listener of the scanner's parser, so that every listener after it

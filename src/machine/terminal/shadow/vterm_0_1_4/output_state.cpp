@@ -1,10 +1,10 @@
-#include "machine/terminal/shadow/output_state.h"
+#include "machine/terminal/shadow/vterm_0_1_4/output_state.h"
 
 #include <algorithm>
 #include <iterator>
 #include <tuple>
 
-#include "machine/terminal/shadow/vterm_cells.h"
+#include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
 
 namespace zcg::terminal {
 namespace {

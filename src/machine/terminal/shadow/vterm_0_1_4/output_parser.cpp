@@ -1,6 +1,6 @@
-#include "machine/terminal/shadow/output_parser.h"
+#include "machine/terminal/shadow/vterm_0_1_4/output_parser.h"
 
-#include "machine/terminal/shadow/vterm_cells.h"
+#include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
 
 namespace zcg::terminal {
 namespace {

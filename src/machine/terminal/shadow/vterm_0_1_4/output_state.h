@@ -6,8 +6,8 @@
 
 #include "machine/terminal/cells/screen_state.h"
 #include "machine/terminal/keys/key_modes.h"
-#include "machine/terminal/shadow/output_parser.h"
-#include "machine/terminal/shadow/scan_mark.h"
+#include "machine/terminal/shadow/vterm_0_1_4/output_parser.h"
+#include "machine/terminal/shadow/vterm_0_1_4/scan_mark.h"
 
 // Follows what of the terminal's state libvterm does not report, for the
 // screen given back to the terminal and for the skip: the modes, margins and

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "machine/terminal/shadow/output_parser.h"
-#include "machine/terminal/shadow/output_state.h"
-#include "machine/terminal/shadow/scan_mark.h"
+#include "machine/terminal/shadow/vterm_0_1_4/output_parser.h"
+#include "machine/terminal/shadow/vterm_0_1_4/output_state.h"
+#include "machine/terminal/shadow/vterm_0_1_4/scan_mark.h"
 
 // Marks where the output is plain text that the skip may leave out of
 // libvterm once it has scrolled away (see ScanMark and ScrollSkip). A mark
