@@ -15,13 +15,13 @@
 #include "machine/terminal/left_text.h"
 #include "machine/terminal/relay/resident_set.h"
 #include "machine/terminal/shadow/shadow_server.h"
+#include "machine/terminal/system/deadline.h"
 
 namespace zcg::terminal {
 namespace {
 
 // The PC's timer, for hooks that ask for it.
 constexpr std::chrono::microseconds kTimerTick{54925};
-constexpr std::size_t kTerminalReadBytes = 4096;
 // How long an application's unfinished sequence may hold the pop-up back,
 // and how much of its output is passed on at a time meanwhile: sequences
 // end within a few bytes, and each step asks the shadow where it stands.
@@ -63,23 +63,6 @@ int WindowStart(int size, int window, int cursor) {
   const int lowest = std::max(0, cursor - window + 1);
   const int highest = std::max(0, std::min(cursor, size - window));
   return std::clamp(middle, lowest, std::max(lowest, highest));
-}
-
-int MillisecondsUntil(std::optional<Clock::time_point> deadline) {
-  if (!deadline) return -1;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
-}
-
-std::optional<Clock::time_point> Earliest(std::optional<Clock::time_point> a,
-                                          std::optional<Clock::time_point> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
-}
-
-bool Due(std::optional<Clock::time_point> deadline) {
-  return deadline && Clock::now() >= *deadline;
 }
 
 // Plain system calls rather than std::filesystem, which would bring the
@@ -153,13 +136,9 @@ void TerminalMachine::Idle() {
   if (poll(fds, 2, MillisecondsUntil(deadline)) < 0 && errno != EINTR) TerminalGone();
   HandleSignals();
   if (fds[0].revents != 0) {
-    char bytes[kTerminalReadBytes];
-    const ssize_t n = read(terminal_.InputFd(), bytes, sizeof bytes);
-    if (n > 0) {
-      keys_.Add({bytes, static_cast<std::size_t>(n)}, Clock::now());
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      TerminalGone();
-    }
+    const std::optional<std::string_view> typed = terminal_.Read();
+    if (!typed) TerminalGone();
+    if (!typed->empty()) keys_.Add(*typed, Clock::now());
   } else if (Due(deadline)) {
     keys_.Expire();
   }
@@ -305,16 +284,8 @@ void TerminalMachine::ReachABoundary() {
 // False when the shell wrote nothing more before `until`.
 bool TerminalMachine::ForwardSome(Clock::time_point until) {
   if (!shell_) return false;
-  pollfd ready{shell_->Fd(), POLLIN, 0};
-  int polled = 0;
-  while ((polled = poll(&ready, 1, MillisecondsUntil(until))) < 0 && errno == EINTR) {
-  }
-  if (polled <= 0) return false;
-  char bytes[kBoundaryStep];
-  const ssize_t n = read(shell_->Fd(), bytes, sizeof bytes);
-  if (n <= 0) return false;
-  PassThrough(terminal_, shadow_.get()).Feed({bytes, static_cast<std::size_t>(n)});
-  return true;
+  PassThrough reader(terminal_, shadow_.get());
+  return shell_->ReadFewInto(reader, kBoundaryStep, until) == ShellLink::Output::kSome;
 }
 
 void TerminalMachine::PlaceWindow() {
@@ -435,10 +406,9 @@ std::vector<ScannedInput> TerminalMachine::TakeTerminalInput(const RelayEvents& 
                                                              ServiceHooks* hooks) {
   std::vector<ScannedInput> pieces;
   if (events.terminal) {
-    char bytes[kTerminalReadBytes];
-    const ssize_t n = read(terminal_.InputFd(), bytes, sizeof bytes);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) TerminalGone();
-    const std::string_view input(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
+    const std::optional<std::string_view> typed = terminal_.Read();
+    if (!typed) TerminalGone();
+    const std::string_view input = *typed;
     if (!hooks) {
       shell_->Send(input);
       return pieces;

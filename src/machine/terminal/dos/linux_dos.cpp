@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "machine/terminal/dos/dos_path.h"
+#include "machine/terminal/system/fd_io.h"
 
 namespace zcg::terminal {
 namespace {
@@ -75,9 +76,10 @@ bool LinuxDos::WriteFile(FileHandle file, std::size_t offset, std::span<const st
   if (!open_.contains(file)) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n =
-        pwrite(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = Retried([&] {
+      return pwrite(file, bytes.data() + done, bytes.size() - done,
+                    static_cast<off_t>(offset + done));
+    });
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -90,9 +92,9 @@ std::optional<std::vector<std::uint8_t>> LinuxDos::ReadFile(FileHandle file, std
   std::vector<std::uint8_t> bytes(count);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n =
-        pread(file, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = Retried([&] {
+      return pread(file, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+    });
     if (n <= 0) return std::nullopt;
     done += static_cast<std::size_t>(n);
   }

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <utility>
 
+#include "machine/terminal/system/fd_io.h"
+
 namespace zcg::terminal {
 namespace {
 
@@ -127,8 +129,9 @@ void ResidentMarker::Lower() { fd_.Reset(); }
 // leaves them queued for the next call.
 void ResidentMarker::DropCallers() {
   for (;;) {
-    const UniqueFd caller(accept4(fd_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (!caller && errno != ECONNABORTED && errno != EINTR) return;
+    const UniqueFd caller(
+        Retried([&] { return accept4(fd_.Get(), nullptr, nullptr, SOCK_CLOEXEC); }));
+    if (!caller && errno != ECONNABORTED) return;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "machine/terminal/relay/terminal_restore.h"
+#include "machine/terminal/system/fd_io.h"
 
 namespace zcg::terminal {
 namespace {
@@ -35,9 +36,7 @@ termios RawSettings(const termios& original) {
 // A signal that ends the wait for output to drain leaves the settings as
 // they were: they are set again.
 bool SetSettings(int fd, const termios& settings) {
-  while (tcsetattr(fd, TCSADRAIN, &settings) != 0)
-    if (errno != EINTR) return false;
-  return true;
+  return Retried([&] { return tcsetattr(fd, TCSADRAIN, &settings); }) == 0;
 }
 
 }  // namespace
@@ -82,16 +81,23 @@ ScreenSize RealTerminal::Size() const {
   return {size.ws_row, size.ws_col};
 }
 
+std::optional<std::string_view> RealTerminal::Read() {
+  const ssize_t n = ReadSome(inputFd_, input_, sizeof input_);
+  if (n > 0) return std::string_view(input_, static_cast<std::size_t>(n));
+  if (n < 0 && errno == EAGAIN) return std::string_view();
+  return std::nullopt;
+}
+
 void RealTerminal::Write(std::string_view bytes) {
   while (!bytes.empty() && !gone_) {
-    const ssize_t n = write(outputFd_, bytes.data(), bytes.size());
+    const ssize_t n = WriteSome(outputFd_, bytes);
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EAGAIN) {
       pollfd ready{outputFd_, POLLOUT, 0};
       // Unable to wait, the loop could only spin: the terminal counts as gone.
       if (poll(&ready, 1, -1) < 0 && errno != EINTR) gone_ = true;
-    } else if (n < 0 && errno != EINTR) {
+    } else {
       gone_ = true;
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 #include <termios.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ class RealTerminal {
   const termios& OriginalSettings() const { return original_; }
   int InputFd() const { return inputFd_; }
 
+  // What was typed, up to a read's worth, kept until the next Read; empty
+  // when nothing waits. Nothing at all once the terminal has hung up.
+  std::optional<std::string_view> Read();
+
   // Writes all of `bytes`. A terminal that has gone takes nothing more.
   void Write(std::string_view bytes);
   bool Gone() const { return gone_; }
@@ -54,6 +59,7 @@ class RealTerminal {
   bool taken_ = false;
   bool gone_ = false;
   std::string screenGiveBack_;
+  char input_[4096];
 };
 
 }  // namespace zcg::terminal

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "machine/terminal/system/fd_io.h"
 #include "machine/terminal/system/unique_fd.h"
 
 // Read with plain system calls: the streams library would bring its whole
@@ -40,8 +41,7 @@ std::string ReadWhole(const char* path) {
   if (!fd) return text;
   char buffer[16384];
   for (;;) {
-    const ssize_t got = read(fd.Get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = ReadSome(fd.Get(), buffer, sizeof buffer);
     if (got <= 0) break;  // what was read so far is shed, the rest kept
     text.append(buffer, static_cast<std::size_t>(got));
   }

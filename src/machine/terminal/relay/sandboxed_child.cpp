@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "machine/terminal/relay/signal_watch.h"
+#include "machine/terminal/system/fd_io.h"
 #include "machine/terminal/system/sanitizer.h"
 
 namespace zcg::terminal {
@@ -114,8 +115,7 @@ void SandboxedChild::Kill() {
   fromChild_.Reset();
   if (pid_ > 0) {
     kill(pid_, SIGKILL);  // it may have ended already, which is as good
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    Retried([&] { return waitpid(pid_, nullptr, 0); });
   }
   pid_ = -1;
 }

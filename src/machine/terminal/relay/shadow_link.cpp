@@ -1,15 +1,16 @@
 #include "machine/terminal/relay/shadow_link.h"
 
 #include <poll.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
+#include "machine/terminal/system/deadline.h"
+#include "machine/terminal/system/fd_io.h"
+
 namespace zcg::terminal {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr std::size_t kReadBytes = 64 * 1024;
 // One pass reads no more than this, so that a shadow that keeps writing
 // cannot keep the relay from the terminal and the shell.
@@ -17,11 +18,6 @@ constexpr std::size_t kReadBudget = 1024 * 1024;
 // Unasked messages kept: a shadow sends nothing unasked, so these are only
 // ever what a broken one sent, and a few are enough.
 constexpr std::size_t kMostUnasked = 256;
-
-int MillisecondsLeft(Clock::time_point until) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
-}
 
 }  // namespace
 
@@ -33,49 +29,32 @@ ShadowLink::ShadowLink(SandboxedChild::Serve serve) : serve_(std::move(serve)) {
 
 void ShadowLink::Post(std::uint8_t type, std::string_view payload) {
   if (!child_) return;  // nobody to tell; the next shadow starts knowing nothing
-  if (queued_.empty()) lastProgress_ = Clock::now();
-  wire::Frame(type, payload, queued_);
+  if (queued_.Empty()) lastProgress_ = Clock::now();
+  // Framed in the queue itself: the shell's output is copied once.
+  queued_.Add(wire::FrameHead(type, payload.size()));
+  queued_.Add(payload);
   Flush();
 }
 
 void ShadowLink::Flush() {
-  while (child_ && sentFrom_ < queued_.size()) {
-    const ssize_t n =
-        write(child_->ToChild(), queued_.data() + sentFrom_, queued_.size() - sentFrom_);
-    if (n > 0) {
-      sentFrom_ += static_cast<std::size_t>(n);
-      lastProgress_ = Clock::now();
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      break;
-    } else {
-      Lose();  // EPIPE: the shadow has died
-      return;
-    }
-  }
-  if (sentFrom_ == queued_.size()) {
-    queued_.clear();
-    sentFrom_ = 0;
-  } else if (sentFrom_ > queued_.size() / 2) {
-    queued_.erase(0, sentFrom_);
-    sentFrom_ = 0;
-  }
+  if (!child_) return;
+  const OutgoingQueue::Written written = queued_.WriteTo(child_->ToChild());
+  if (written.bytes > 0) lastProgress_ = Clock::now();
+  if (written.failed) Lose();  // EPIPE: the shadow has died
 }
 
 // False when the shadow has been lost.
-bool ShadowLink::ReadSome() {
+bool ShadowLink::ReadMessages() {
   if (!child_) return false;
   char bytes[kReadBytes];
   std::size_t total = 0;
   while (total < kReadBudget) {
-    const ssize_t n = read(child_->FromChild(), bytes, sizeof bytes);
+    const ssize_t n = ReadSome(child_->FromChild(), bytes, sizeof bytes);
     if (n > 0) {
       reader_.Add({bytes, static_cast<std::size_t>(n)});
       total += static_cast<std::size_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
     Lose();  // the end of its pipe: it has died
     return false;
@@ -89,11 +68,11 @@ bool ShadowLink::ReadSome() {
   return true;
 }
 
-void ShadowLink::Readable() { ReadSome(); }
+void ShadowLink::Readable() { ReadMessages(); }
 void ShadowLink::Writable() { Flush(); }
 
 void ShadowLink::CheckAlive() {
-  if (child_ && !queued_.empty() && Clock::now() - lastProgress_ > kPatience) Lose();
+  if (child_ && !queued_.Empty() && Clock::now() - lastProgress_ > kPatience) Lose();
   if (!child_ && startAt_ && Clock::now() >= *startAt_) {
     ++generation_;
     Start();
@@ -102,7 +81,7 @@ void ShadowLink::CheckAlive() {
 
 std::optional<Clock::time_point> ShadowLink::NextCheck() const {
   if (!child_) return startAt_;
-  if (!queued_.empty()) return lastProgress_ + kPatience;
+  if (!queued_.Empty()) return lastProgress_ + kPatience;
   return std::nullopt;
 }
 
@@ -130,12 +109,12 @@ std::optional<std::string> ShadowLink::Ask(std::uint8_t type, std::string_view p
     }
     pollfd fds[] = {{child_->FromChild(), POLLIN, 0},
                     {child_->ToChild(), static_cast<short>(Sending() ? POLLOUT : 0), 0}};
-    if (poll(fds, 2, MillisecondsLeft(deadline)) < 0 && errno != EINTR) {
+    if (poll(fds, 2, MillisecondsUntil(deadline)) < 0 && errno != EINTR) {
       Lose();
       return std::nullopt;
     }
     if (fds[1].revents != 0) Flush();
-    if (fds[0].revents != 0) ReadSome();
+    if (fds[0].revents != 0) ReadMessages();
   }
 }
 
@@ -155,8 +134,7 @@ std::vector<std::string> ShadowLink::Take(std::uint8_t type) {
 void ShadowLink::Lose() {
   if (child_) child_->Kill();
   child_.reset();
-  queued_.clear();
-  sentFrom_ = 0;
+  queued_.Clear();
   reader_ = {};
   inbox_.clear();
   ++generation_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/terminal/relay/sandboxed_child.h"
+#include "machine/terminal/system/outgoing_queue.h"
 #include "machine/terminal/wire/message_pipe.h"
 
 // The relay's end of the shadow process: messages to it, queued so that
@@ -46,7 +47,7 @@ class ShadowLink {
   // what to wait for.
   int ReadFd() const { return child_ ? child_->FromChild() : -1; }
   int WriteFd() const { return child_ ? child_->ToChild() : -1; }
-  bool Sending() const { return !queued_.empty(); }
+  bool Sending() const { return !queued_.Empty(); }
   // After poll(2) said so.
   void Readable();
   void Writable();
@@ -56,7 +57,7 @@ class ShadowLink {
   std::optional<std::chrono::steady_clock::time_point> NextCheck() const;
 
   // So much waits for the shadow that the shell's output should wait too.
-  bool Backlogged() const { return queued_.size() >= kMostQueued; }
+  bool Backlogged() const { return queued_.Size() >= kMostQueued; }
   // Which shadow is current: one more at each loss, and at each start that
   // came later than the loss, since the output meanwhile went to nobody.
   // What a shadow was told or answered holds for its generation only.
@@ -78,12 +79,11 @@ class ShadowLink {
   void Flush();
   void Lose();
   void Start();
-  bool ReadSome();
+  bool ReadMessages();
 
   SandboxedChild::Serve serve_;
   std::unique_ptr<SandboxedChild> child_;
-  std::string queued_;
-  std::size_t sentFrom_ = 0;
+  OutgoingQueue queued_;
   wire::MessageReader reader_;
   std::deque<wire::Message> inbox_;
   std::chrono::steady_clock::time_point lastProgress_;

@@ -1,9 +1,12 @@
 #include "machine/terminal/relay/shell_link.h"
 
-#include <unistd.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+
+#include "machine/terminal/system/fd_io.h"
 
 namespace zcg::terminal {
 namespace {
@@ -22,41 +25,42 @@ constexpr std::size_t kMostQueued = 1024 * 1024;
 ShellLink::Output ShellLink::ReadInto(OutputReader& reader) {
   char buffer[kReadBytes];
   std::size_t total = 0;
-  const auto until = std::chrono::steady_clock::now() + kReadTime;
-  while (total < kReadBudget && std::chrono::steady_clock::now() < until) {
-    const ssize_t n = read(Fd(), buffer, sizeof buffer);
+  const auto until = Clock::now() + kReadTime;
+  while (total < kReadBudget && Clock::now() < until) {
+    const ssize_t n = ReadSome(Fd(), buffer, sizeof buffer);
     if (n > 0) {
       reader.Feed({buffer, static_cast<std::size_t>(n)});
       total += static_cast<std::size_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
     return Output::kEnded;
   }
   return total > 0 ? Output::kSome : Output::kNone;
 }
 
+ShellLink::Output ShellLink::ReadFewInto(OutputReader& reader, std::size_t most,
+                                         Clock::time_point until) {
+  pollfd ready{Fd(), POLLIN, 0};
+  if (Retried([&] { return poll(&ready, 1, MillisecondsUntil(until)); }) <= 0) return Output::kNone;
+  char buffer[kReadBytes];
+  const ssize_t n = ReadSome(Fd(), buffer, std::min(most, sizeof buffer));
+  if (n > 0) {
+    reader.Feed({buffer, static_cast<std::size_t>(n)});
+    return Output::kSome;
+  }
+  return n < 0 && errno == EAGAIN ? Output::kNone : Output::kEnded;
+}
+
 void ShellLink::Send(std::string_view bytes) {
-  queued_ += bytes;
+  queued_.Add(bytes);
   Flush();
 }
 
 void ShellLink::Flush() {
-  while (!queued_.empty()) {
-    const ssize_t n = write(Fd(), queued_.data(), queued_.size());
-    if (n > 0) {
-      queued_.erase(0, static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      return;
-    } else {
-      queued_.clear();  // nobody reads any more
-    }
-  }
+  if (queued_.WriteTo(Fd()).failed) queued_.Clear();  // nobody reads any more
 }
 
-bool ShellLink::Backlogged() const { return queued_.size() > kMostQueued; }
+bool ShellLink::Backlogged() const { return queued_.Size() > kMostQueued; }
 
 }  // namespace zcg::terminal

@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "machine/terminal/relay/shell_process.h"
+#include "machine/terminal/system/deadline.h"
+#include "machine/terminal/system/outgoing_queue.h"
 
 // The byte streams between the shell's pseudo-terminal and this machine:
 // the shell's output handed to whatever reads it, and input for the shell
@@ -31,16 +33,19 @@ class ShellLink {
   // terminal's input is never kept waiting behind a flood. kEnded: the
   // pseudo-terminal has no writer left (EIO), the shell's end.
   Output ReadInto(OutputReader& reader);
+  // Waits until `until` at most for the shell to write, and hands on no
+  // more than `most` bytes of it: for stepping through its output.
+  Output ReadFewInto(OutputReader& reader, std::size_t most, Clock::time_point until);
 
   void Send(std::string_view bytes);
   void Flush();
-  bool Sending() const { return !queued_.empty(); }
+  bool Sending() const { return !queued_.Empty(); }
   // So much waits that the terminal's input should wait too.
   bool Backlogged() const;
 
  private:
   ShellProcess process_;
-  std::string queued_;
+  OutgoingQueue queued_;
 };
 
 }  // namespace zcg::terminal

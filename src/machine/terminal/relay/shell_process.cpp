@@ -13,6 +13,7 @@
 
 #include "console/ports/video_port.h"
 #include "machine/terminal/relay/signal_watch.h"
+#include "machine/terminal/system/fd_io.h"
 
 namespace zcg::terminal {
 namespace {
@@ -82,8 +83,7 @@ ShellProcess::ShellProcess(const ShellStart& start) {
     // The destructor does not run for a constructor that throws: the shell
     // is ended and collected here, and the master closes with its owner.
     kill(pid_, SIGKILL);  // our own child: it cannot fail
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    Retried([&] { return waitpid(pid_, nullptr, 0); });
     throw std::system_error(error, std::generic_category(), "setting up the shell's terminal");
   }
 }

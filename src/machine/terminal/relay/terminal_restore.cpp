@@ -7,6 +7,8 @@
 #include <csignal>
 #include <string>
 
+#include "machine/terminal/system/fd_io.h"
+
 namespace zcg::terminal {
 namespace {
 
@@ -61,13 +63,7 @@ void ForgetTerminalRestore() {
 void RestoreTerminalNow() {
   if (!kept.armed) return;
   kept.armed = false;
-  std::size_t done = 0;
-  while (done < kept.bytes.size()) {
-    const ssize_t n = write(kept.outputFd, kept.bytes.data() + done, kept.bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  WriteAll(kept.outputFd, kept.bytes);
   tcsetattr(kept.inputFd, TCSANOW, &kept.settings);
 }
 

@@ -8,28 +8,14 @@
 #include <string_view>
 
 #include "machine/terminal/shadow/hosted_screen.h"
-#include "machine/terminal/wire/picture_codec.h"
+#include "machine/terminal/system/fd_io.h"
 #include "machine/terminal/wire/message_pipe.h"
+#include "machine/terminal/wire/picture_codec.h"
 
 namespace zcg::terminal {
 namespace {
 
 constexpr std::size_t kReadBytes = 64 * 1024;
-
-// False when the relay has gone.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string Picture(const HostedScreen& hosted) {
   ScreenPicture picture;
@@ -76,8 +62,7 @@ void ServeHostedScreen(int input, int output) {
   std::string picture;
   char bytes[kReadBytes];
   for (;;) {
-    const ssize_t n = read(input, bytes, sizeof bytes);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = ReadSome(input, bytes, sizeof bytes);
     if (n <= 0) return;
     reader.Add({bytes, static_cast<std::size_t>(n)});
     std::string answers;

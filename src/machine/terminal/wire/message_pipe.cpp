@@ -3,10 +3,14 @@
 namespace zcg::terminal::wire {
 
 void Frame(std::uint8_t type, std::string_view payload, std::string& out) {
-  const auto length = static_cast<std::uint32_t>(payload.size());
-  out.push_back(static_cast<char>(type));
-  Put(out, length);
+  out += FrameHead(type, payload.size());
   out.append(payload);
+}
+
+std::string FrameHead(std::uint8_t type, std::size_t length) {
+  std::string head(1, static_cast<char>(type));
+  Put(head, static_cast<std::uint32_t>(length));
+  return head;
 }
 
 std::optional<Message> MessageReader::Next() {

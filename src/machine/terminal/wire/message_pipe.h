@@ -19,6 +19,8 @@ struct Message {
 
 // Appends one framed message to `out`.
 void Frame(std::uint8_t type, std::string_view payload, std::string& out);
+// The frame's head alone, for a payload that follows it from elsewhere.
+std::string FrameHead(std::uint8_t type, std::size_t length);
 
 // Takes framed messages out of bytes as they arrive, whatever the pieces.
 class MessageReader {
