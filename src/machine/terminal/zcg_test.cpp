@@ -198,6 +198,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 "\\033[4;3;1;35mstyled\\033[m \\xe4\\xb8\\xad\\xe6\\x96\\x87 "
                                 "\\xe2\\x82\\xacuro e\\xcc\\x81 \\033[7mreverse\\033[m\\n'",
                                 "€uro", ""},
+                    // What libvterm drops, which the model follows apart
+                    // from the shadow: a cell that comes back without it
+                    // shows a fault in the shadow's reading.
+                    Application{"FaintConcealAndOverline", "",
+                                "for r in 6 9 12 15 18; do printf \"\\033[$r;20H\"; "
+                                "printf '\\033[2mfaint\\033[22m \\033[8mhid\\033[28m "
+                                "\\033[53mover\\033[55m \\033[1;2mboth\\033[22m "
+                                "\\033[2;53m\\0337\\033[mplain\\0338saved\\033[m end'; done; "
+                                "printf '\\033[22;1H'",
+                                "saved end", ""},
                     Application{"Less", "/usr/bin/less", "less file.txt", "line 24 of the file",
                                 "q"},
                     Application{"Vim", "/usr/bin/vim", "vim -u NONE -N -i NONE -n file.txt",

@@ -5,9 +5,81 @@
 #include <algorithm>
 
 #include "console/ports/code_page_437.h"
-#include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
 
 namespace zcg::terminal {
+namespace {
+
+constexpr std::size_t kPiece = 4096;  // libvterm is given no larger write
+constexpr unsigned char kEscape = 0x1b;
+
+// libvterm's alternate font (SGR 10 to 19) holds these, as 10 plus their sum.
+enum Extra : int { kFaint = 1, kConceal = 2, kOverline = 4 };
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// How many bytes at the end of `text` begin a UTF-8 character still to come.
+std::size_t UnfinishedCharacter(std::string_view text) {
+  for (std::size_t back = 1; back <= std::min<std::size_t>(text.size(), 6); ++back) {
+    const auto c = static_cast<unsigned char>(text[text.size() - back]);
+    if (IsContinuation(c)) continue;
+    const std::size_t length = c >= 0xFC   ? 6
+                               : c >= 0xF8 ? 5
+                               : c >= 0xF0 ? 4
+                               : c >= 0xE0 ? 3
+                               : c >= 0xC0 ? 2
+                                           : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+// U+302A to U+302F, U+3099 and U+309A, the marks libvterm gives two columns.
+std::size_t WideMarkAt(std::string_view text, std::size_t at) {
+  if (text.size() - at < 3 || static_cast<unsigned char>(text[at]) != 0xE3) return 0;
+  const auto b = static_cast<unsigned char>(text[at + 1]);
+  const auto c = static_cast<unsigned char>(text[at + 2]);
+  return (b == 0x80 && c >= 0xAA && c <= 0xAF) || (b == 0x82 && (c == 0x99 || c == 0x9A)) ? 3 : 0;
+}
+
+// The end of the escape sequence at `at` (its ESC), or npos if it is not
+// all there yet; `sgr` says whether it is a plain SGR.
+std::size_t SequenceEnd(std::string_view bytes, std::size_t at, bool& sgr) {
+  sgr = false;
+  std::size_t i = at + 1;
+  if (i == bytes.size()) return std::string_view::npos;
+  if (bytes[i] != '[') {
+    while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;  // intermediates
+    return i == bytes.size() ? std::string_view::npos : i + 1;
+  }
+  bool plain = true;
+  for (++i; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x40 && c <= 0x7E) {
+      sgr = plain && c == 'm';
+      return i + 1;
+    }
+    if (!((c >= '0' && c <= '9') || c == ';' || c == ':')) plain = false;
+  }
+  return std::string_view::npos;
+}
+
+long Number(std::string_view field) {
+  long value = -1;
+  for (const char c : field) {
+    if (c == ':') break;
+    value = (value < 0 ? 0 : value * 10) + (c - '0');
+  }
+  return value;
+}
+
+Colour ColourOf(const VTermColor& colour, bool background) {
+  if (background ? VTERM_COLOR_IS_DEFAULT_BG(&colour) : VTERM_COLOR_IS_DEFAULT_FG(&colour))
+    return {};
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return Colour::Indexed(colour.indexed.idx);
+  return Colour::Rgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+}
+
+}  // namespace
 
 struct TerminalModel::Callbacks {
   static int OnDamage(VTermRect rect, void* user) {
@@ -29,7 +101,7 @@ struct TerminalModel::Callbacks {
 };
 
 TerminalModel::TerminalModel(int rows, int columns)
-    : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns), scanner_(rows, columns) {
+    : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
   damage_.assign(static_cast<std::size_t>(rows * columns), false);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &Callbacks::OnOutput, this);
@@ -50,27 +122,127 @@ TerminalModel::TerminalModel(int rows, int columns)
 
 TerminalModel::~TerminalModel() { vterm_free(vt_); }
 
-// What a terminal is sent comes in reads that may end inside a character;
-// libvterm gets pieces that never do (see IncompleteUtf8Tail). A user's
-// terminal survives whatever the shell writes, and libvterm 0.1.4 does not:
-// the bytes go through the shadow's mends first, which also keep faint,
-// conceal and overline for it.
+// What a terminal is sent comes in reads that may end inside a character or
+// a sequence; libvterm gets each whole. Every SGR goes through WriteSgr.
 void TerminalModel::Feed(std::string_view bytes) {
-  std::string joined = std::exchange(incomplete_, {});
-  std::vector<ScanMark> marks;
-  scanner_.Scan(bytes, joined, marks);
-  bytes = joined;
-  while (!bytes.empty()) {
-    std::string_view piece = bytes.substr(0, 4096);
-    piece.remove_suffix(IncompleteUtf8Tail(piece));
-    if (piece.empty()) {
-      incomplete_.assign(bytes);
+  const std::string all = std::exchange(unfinished_, {}) + std::string(bytes);
+  const std::string_view input = all;
+  std::size_t at = 0;
+  while (at < input.size()) {
+    if (inString_) {
+      const std::size_t end = input.find_first_of("\x07\x1b", at);
+      if (end == std::string_view::npos) {
+        Write(input.substr(at));
+        break;
+      }
+      if (input[end] == '\x07' || (end + 1 < input.size() && input[end + 1] == '\\')) {
+        const std::size_t after = end + (input[end] == '\x07' ? 1 : 2);
+        Write(input.substr(at, after - at));
+        inString_ = false;
+        at = after;
+        continue;
+      }
+      Write(input.substr(at, end - at));
+      if (end + 1 == input.size()) {  // what follows the ESC says whether it ends the string
+        unfinished_ = input.substr(end);
+        break;
+      }
+      inString_ = false;
+      at = end;
+      continue;
+    }
+    const std::size_t escape = input.find(static_cast<char>(kEscape), at);
+    if (escape == std::string_view::npos) {
+      const std::string_view text = input.substr(at);
+      const std::size_t held = UnfinishedCharacter(text);
+      WriteText(text.substr(0, text.size() - held));
+      unfinished_ = text.substr(text.size() - held);
       break;
     }
-    vterm_input_write(vt_, piece.data(), piece.size());
-    bytes.remove_prefix(piece.size());
+    WriteText(input.substr(at, escape - at));
+    bool sgr = false;
+    const std::size_t end = SequenceEnd(input, escape, sgr);
+    if (end == std::string_view::npos) {
+      unfinished_ = input.substr(escape);
+      break;
+    }
+    const std::string_view sequence = input.substr(escape, end - escape);
+    if (sgr) {
+      WriteSgr(sequence.substr(2, sequence.size() - 3));
+    } else {
+      Write(sequence);
+      inString_ = sequence == "\x1b]" || sequence == "\x1bP";
+    }
+    at = end;
   }
   vterm_screen_flush_damage(screen_);
+}
+
+void TerminalModel::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    std::size_t length = std::min(bytes.size(), kPiece);
+    while (length < bytes.size() && length > 1 &&
+           IsContinuation(static_cast<unsigned char>(bytes[length])))
+      --length;
+    vterm_input_write(vt_, bytes.data(), length);
+    bytes.remove_prefix(length);
+  }
+}
+
+void TerminalModel::WriteText(std::string_view text) {
+  std::size_t from = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const std::size_t mark = WideMarkAt(text, at);
+    if (mark == 0) continue;
+    Write(text.substr(from, at - from));
+    from = at + mark;
+    at = from - 1;
+  }
+  Write(text.substr(from));
+}
+
+// The SGR as terminals read it, for faint, conceal and overline: a reset
+// ends all three, 22, 28 and 55 end one each, and 38, 48 and 58 take their
+// colour's parameters with them (5 and an index, or 2 and red, green and
+// blue; in the colon form, within the one parameter). libvterm is given the
+// rest, without the application's own font and 58's colour, and then the
+// font that holds the three. It starts from the font libvterm's pen holds,
+// which libvterm itself saves, restores and resets.
+void TerminalModel::WriteSgr(std::string_view parameters) {
+  VTermValue font;
+  vterm_state_get_penattr(state_, VTERM_ATTR_FONT, &font);
+  int extras = font.number;
+  std::vector<std::string_view> fields;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = parameters.find(';', at);
+    fields.push_back(parameters.substr(at, end - at));
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  std::string kept;
+  for (std::size_t i = 0; i < fields.size();) {
+    const long code = Number(fields[i]);
+    std::size_t next = i + 1;
+    const bool colour = code == 38 || code == 48 || code == 58;
+    if (colour && fields[i].find(':') == std::string_view::npos && next < fields.size())
+      next += Number(fields[next]) == 5 ? 2 : Number(fields[next]) == 2 ? 4 : 1;
+    next = std::min(next, fields.size());
+    if (code <= 0) extras = 0;
+    if (code == 2) extras |= kFaint;
+    if (code == 8) extras |= kConceal;
+    if (code == 53) extras |= kOverline;
+    if (code == 22) extras &= ~kFaint;
+    if (code == 28) extras &= ~kConceal;
+    if (code == 55) extras &= ~kOverline;
+    const bool dropped = code == 2 || code == 8 || code == 53 || code == 28 || code == 55 ||
+                         code == 58 || (code >= 10 && code <= 19);
+    for (std::size_t k = i; k < next && !dropped; ++k) {
+      kept += fields[k];
+      kept += ';';
+    }
+    i = next;
+  }
+  Write("\x1b[" + kept + std::to_string(10 + extras) + "m");
 }
 
 void TerminalModel::Resize(int rows, int columns) {
@@ -78,14 +250,36 @@ void TerminalModel::Resize(int rows, int columns) {
   columns_ = columns;
   damage_.assign(static_cast<std::size_t>(rows * columns), false);
   vterm_set_size(vt_, rows, columns);
-  scanner_.Resize(rows, columns);
 }
 
 DisplayCell TerminalModel::Cell(int row, int column) const {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return {};
   VTermScreenCell cell;
   vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-  return DisplayCellOf(cell);
+  DisplayCell shown;
+  CellStyle& style = shown.style;
+  style.foreground = ColourOf(cell.fg, false);
+  style.background = ColourOf(cell.bg, true);
+  style.bold = cell.attrs.bold;
+  style.italic = cell.attrs.italic;
+  style.blink = cell.attrs.blink;
+  style.reverse = cell.attrs.reverse;
+  style.strike = cell.attrs.strike;
+  style.underline = static_cast<std::uint8_t>(cell.attrs.underline);
+  // An erased cell has its colours alone, as a terminal erases.
+  if (cell.chars[0] != 0) {
+    style.faint = (cell.attrs.font & kFaint) != 0;
+    style.conceal = (cell.attrs.font & kConceal) != 0;
+    style.overline = (cell.attrs.font & kOverline) != 0;
+  }
+  if (cell.chars[0] == 0xFFFFFFFF) {  // a wide character's right half
+    shown.width = 0;
+    return shown;
+  }
+  shown.width = cell.width == 2 ? 2 : 1;
+  for (int i = 0; i < kMaxCharsPerCell && cell.chars[i] != 0; ++i)
+    shown.chars[static_cast<std::size_t>(i)] = cell.chars[i];
+  return shown;
 }
 
 DisplayCells TerminalModel::Screen() const {

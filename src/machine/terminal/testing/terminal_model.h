@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "machine/terminal/cells/display_cell.h"
-#include "machine/terminal/shadow/vterm_0_1_4/output_scanner.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -16,6 +15,17 @@ struct VTermState;
 // what is written to a terminal and shows what a user would see: cells,
 // cursor, the alternate screen, and which cells were touched. Rows and
 // columns are 0-based unless a name says otherwise.
+//
+// It reads the bytes with a plain libvterm and with nothing of the shadow's:
+// a test that compares what it shows with the shadow's reading compares two
+// readings, not one. libvterm drops faint, conceal and overline; a follower
+// of its own here keeps them (see WriteSgr), in libvterm's alternate-font
+// number, which libvterm then carries through every scroll, erase, save and
+// restore itself. An underline's colour (SGR 58), which libvterm would read
+// as codes of its own, is left out and not shown; nor is the form a colour
+// was named in. The few combining marks libvterm gives two columns, on
+// which it writes past a row's end, are left out too: a terminal gives them
+// none.
 namespace zcg::terminal {
 
 class TerminalModel {
@@ -73,8 +83,14 @@ class TerminalModel {
   bool cursorVisible_ = true;
   std::vector<bool> damage_;  // row-major
   std::string output_;
-  std::string incomplete_;  // the start of a character still to come
-  OutputScanner scanner_;
+  void Write(std::string_view bytes);
+  void WriteSgr(std::string_view parameters);
+  void WriteText(std::string_view text);
+
+  // What a read left unfinished: a character's first bytes or an escape
+  // sequence begun, to be read whole with the next.
+  std::string unfinished_;
+  bool inString_ = false;  // an OSC or DCS, up to BEL or ST
 };
 
 }  // namespace zcg::terminal
