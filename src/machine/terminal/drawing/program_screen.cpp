@@ -18,10 +18,10 @@ DosCell ProgramScreen::At(int index) const {
   return {memory_[offset], memory_[offset + 1]};
 }
 
-void ProgramScreen::TakeFrom(const DisplayCells& hosted) {
+void ProgramScreen::TakeFrom(const DisplayCells& atWake) {
   for (int i = 0; i < kCells; ++i) {
-    const DosCell dos = DosCellOf(hosted[static_cast<std::size_t>(i)]);
-    originals_[static_cast<std::size_t>(i)] = {dos, hosted[static_cast<std::size_t>(i)], true};
+    const DosCell dos = DosCellOf(atWake[static_cast<std::size_t>(i)]);
+    originals_[static_cast<std::size_t>(i)] = {dos, atWake[static_cast<std::size_t>(i)], true};
     memory_[2 * static_cast<std::size_t>(i)] = dos.character;
     memory_[2 * static_cast<std::size_t>(i) + 1] = dos.attribute;
   }
@@ -73,10 +73,10 @@ void ProgramScreen::Compose(DisplayCells& cells) const {
         KeepsOriginal(i) ? originals_[static_cast<std::size_t>(i)].shown : DisplayCellOf(At(i));
 }
 
-std::vector<CellChange> ProgramScreen::ChangesAgainst(const DisplayCells& hosted) const {
+std::vector<CellChange> ProgramScreen::ChangesAgainst(const DisplayCells& atWake) const {
   std::vector<CellChange> changes;
   for (int i = 0; i < kCells; ++i) {
-    const DisplayCell& now = hosted[static_cast<std::size_t>(i)];
+    const DisplayCell& now = atWake[static_cast<std::size_t>(i)];
     const DisplayCell wanted =
         KeepsOriginal(i) ? originals_[static_cast<std::size_t>(i)].shown : DisplayCellOf(At(i));
     if (now == wanted) continue;

@@ -10,7 +10,7 @@
 
 // The adapter's cell memory, which the program writes straight into, over
 // the window of the real screen it was filled from at the wake. Each position remembers
-// the hosted cell it was filled from (its original): as long as the memory
+// the window's cell it was filled from (its original): as long as the memory
 // there still holds what the wake put in, the terminal shows the original,
 // with the real character, colours and width that code page 437 and the
 // attribute cannot hold. Originals move with their rows when the program
@@ -27,8 +27,9 @@ class ProgramScreen {
   std::span<std::uint8_t, kScreenBytes> Memory() { return memory_; }
   DosCell At(int index) const;
 
-  // Fills the memory from the window's cells; they become the originals.
-  void TakeFrom(const DisplayCells& hosted);
+  // Fills the memory from the window's cells at the wake; they become the
+  // originals.
+  void TakeFrom(const DisplayCells& atWake);
   // Rows 2-25 move up, row 25 becomes blanks in `attribute`, without originals.
   void ScrollUp(std::uint8_t attribute);
   void MarkDrawn(std::size_t firstCell, std::size_t count);
@@ -40,10 +41,10 @@ class ProgramScreen {
 
   // What the terminal is to show for each cell.
   void Compose(DisplayCells& cells) const;
-  // The cells that `hosted` (the window's cells, scrolled as the memory
-  // was) must take to show what the program left, in
-  // row-major order.
-  std::vector<CellChange> ChangesAgainst(const DisplayCells& hosted) const;
+  // The cells that `atWake` (the window's cells at the wake, scrolled as the
+  // memory was) must take to show what the program left, in row-major
+  // order.
+  std::vector<CellChange> ChangesAgainst(const DisplayCells& atWake) const;
 
  private:
   struct Original {

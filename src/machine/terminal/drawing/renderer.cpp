@@ -19,12 +19,12 @@ bool ReprintsAsOneByte(const DisplayCell& cell) {
 
 }  // namespace
 
-void Renderer::Begin(const DisplayCells& shown, int top, int left, const ScreenState& app) {
+void Renderer::Begin(const DisplayCells& atWake, int top, int left, const ScreenState& app) {
   top_ = top;
   left_ = left;
   rows_ = app.rows;
   columns_ = app.columns;
-  std::copy_n(shown.begin(), std::min(shown.size(), sent_.size()), sent_.begin());
+  std::copy_n(atWake.begin(), std::min(atWake.size(), sent_.size()), sent_.begin());
   leftEdgeDrawn_.fill(false);
   rightEdgeDrawn_.fill(false);
   region_ = ScrollRegion{app.top, app.bottom};
@@ -82,6 +82,15 @@ std::string Renderer::GiveBack(const CellGrid& grid) {
     }
   }
   return out;
+}
+
+std::string Renderer::GiveBackInFull(const CellGrid& grid) const {
+  Renderer unknowing = *this;
+  unknowing.Forget(top_, left_, rows_, columns_);
+  unknowing.pen_.reset();
+  unknowing.leftEdgeDrawn_.fill(false);
+  unknowing.rightEdgeDrawn_.fill(false);
+  return unknowing.GiveBack(grid);
 }
 
 void Renderer::DrawCells(std::string& out, const DisplayCells& wanted) {

@@ -22,10 +22,10 @@ namespace zcg::terminal {
 class Renderer {
  public:
   // A wake: the window's top left cell is the terminal's (`top`, `left`),
-  // both at least 0, and it shows `shown` (kCells, as CopyWindow takes it out
-  // of the application's grid); `app` is the state the application left,
-  // the terminal's size and cursor among it. The pen is not known.
-  void Begin(const DisplayCells& shown, int top, int left, const ScreenState& app);
+  // both at least 0, and it shows `atWake` (kCells, as CopyWindow takes it
+  // out of the application's grid); `app` is the state the application
+  // left, the terminal's size and cursor among it. The pen is not known.
+  void Begin(const DisplayCells& atWake, int top, int left, const ScreenState& app);
   // The terminal took a new size while the window stands over it, and the
   // window a new place: what the terminal shows in it, where its cursor
   // stands and its scrolling region are not known, so the next frame draws
@@ -41,6 +41,10 @@ class Renderer {
   // over, which took the half outside with it. The cursor is left
   // wherever that ends; LeaveDrawing places it.
   std::string GiveBack(const CellGrid& grid);
+  // The same for every cell of the window, trusting nothing of what was
+  // sent: for a give-back kept ready against an end that may cut a frame
+  // short. This renderer is left as it was.
+  std::string GiveBackInFull(const CellGrid& grid) const;
 
   // Whether a cursor style was sent since Begin, so the application's must
   // be put back.

@@ -16,7 +16,7 @@ namespace {
 
 // XTSAVE of the Alt/Meta modes, then set.
 constexpr std::string_view kTake = "\x1b[?1036;1039s\x1b[?1036;1039h";
-constexpr std::string_view kGiveBack = "\x1b[?1036;1039r";
+constexpr std::string_view kRelease = "\x1b[?1036;1039r";
 // CAN first ends any sequence a dying frame was cut off in.
 constexpr std::string_view kScreenGiveBackStart = "\x18\x1b[?2026l";
 
@@ -43,7 +43,7 @@ bool SetSettings(int fd, const termios& settings) {
 
 RealTerminal::RealTerminal(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {}
 
-RealTerminal::~RealTerminal() { GiveBack(); }
+RealTerminal::~RealTerminal() { Release(); }
 
 void RealTerminal::Take() {
   if (tcgetattr(inputFd_, &original_) != 0)
@@ -57,11 +57,11 @@ void RealTerminal::Take() {
   Write(kTake);
 }
 
-void RealTerminal::GiveBack() {
+void RealTerminal::Release() {
   if (!taken_) return;
   taken_ = false;
   ForgetTerminalRestore();
-  Write(GiveBackSequence(false));
+  Write(ReleaseSequence(false));
   // A terminal that refuses its settings back has gone: there is nothing
   // left to give them to.
   SetSettings(inputFd_, original_);
@@ -108,16 +108,16 @@ void RealTerminal::KeepScreenGiveBack(std::string bytes) {
   KeepRestore();
 }
 
-std::string RealTerminal::GiveBackSequence(bool withScreen) const {
+std::string RealTerminal::ReleaseSequence(bool withScreen) const {
   std::string out;
   if (withScreen && !screenGiveBack_.empty())
     out.append(kScreenGiveBackStart).append(screenGiveBack_);
-  out += kGiveBack;
+  out += kRelease;
   return out;
 }
 
 void RealTerminal::KeepRestore() {
-  if (taken_) KeepTerminalRestore(inputFd_, outputFd_, GiveBackSequence(true), original_);
+  if (taken_) KeepTerminalRestore(inputFd_, outputFd_, ReleaseSequence(true), original_);
 }
 
 }  // namespace zcg::terminal

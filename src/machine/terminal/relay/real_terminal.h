@@ -9,7 +9,7 @@
 
 // The user's terminal: standard input and output. Taking it sets raw mode
 // and xterm's Alt and Meta sending ESC (1036 and 1039, saved and restored
-// with XTSAVE and XTRESTORE), which the hot key needs; giving it back undoes
+// with XTSAVE and XTRESTORE), which the hot key needs; releasing it undoes
 // exactly these. Everything else on the terminal is the shell's. While the
 // program draws over the screen, the bytes that give the screen back are
 // kept ready as well, so that a signal that ends the machine can write them.
@@ -25,9 +25,10 @@ class RealTerminal {
 
   // Throws std::system_error when the settings cannot be read or set.
   void Take();
+  // The settings as they were taken, and Alt and Meta as they were.
   // Idempotent; a terminal that has gone is left alone. The screen's
   // give-back is the caller's on this path.
-  void GiveBack();
+  void Release();
   // Raw mode again, after a stop the shell may have changed it in.
   void ReassertRawMode();
   bool Taken() const { return taken_; }
@@ -50,7 +51,7 @@ class RealTerminal {
   void KeepScreenGiveBack(std::string bytes);
 
  private:
-  std::string GiveBackSequence(bool withScreen) const;
+  std::string ReleaseSequence(bool withScreen) const;
   void KeepRestore();
 
   int inputFd_;

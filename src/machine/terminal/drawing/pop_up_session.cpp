@@ -1,0 +1,104 @@
+#include "machine/terminal/drawing/pop_up_session.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "machine/terminal/drawing/drawing_state.h"
+
+namespace zcg::terminal {
+namespace {
+
+CursorShape DosShapeOf(const ScreenState& state) {
+  const bool block = state.cursorStyle && state.cursorStyle->shape != CursorShapeKind::kUnderline;
+  return {static_cast<std::uint8_t>(block ? 0 : 6), 7, state.cursorVisible};
+}
+
+// Of the window's possible places (80 x 25 within the terminal, holding the
+// cursor), the one nearest the terminal's middle.
+int WindowStart(int size, int window, int cursor) {
+  const int middle = std::max(0, (size - window) / 2);
+  const int lowest = std::max(0, cursor - window + 1);
+  const int highest = std::max(0, std::min(cursor, size - window));
+  return std::clamp(middle, lowest, std::max(lowest, highest));
+}
+
+}  // namespace
+
+std::string PopUpSession::Begin(ScreenPicture picture) {
+  picture_ = std::move(picture);
+  Place();
+  CopyWindow(picture_.grid, top_, left_, atWake_);
+  program_.TakeFrom(atWake_);
+  const ScreenState& state = picture_.state;
+  cursor_ = wakeCursor_ = {state.cursorRow - top_ + 1, state.cursorColumn - left_ + 1};
+  shape_ = DosShapeOf(state);
+  renderer_.Begin(atWake_, top_, left_, state);
+  drawn_ = true;
+  return EnterDrawing(state);
+}
+
+void PopUpSession::Place() {
+  const ScreenState& state = picture_.state;
+  top_ = WindowStart(state.rows, kRows, state.cursorRow);
+  left_ = WindowStart(state.columns, kColumns, state.cursorColumn);
+}
+
+std::string PopUpSession::Paint() {
+  if (!drawn_) return {};
+  program_.Compose(frame_.cells);
+  const bool onScreen =
+      cursor_.row >= 1 && cursor_.row <= kRows && cursor_.column >= 1 && cursor_.column <= kColumns;
+  frame_.cursor = {cursor_.row - 1, cursor_.column - 1, shape_.visible && onScreen,
+                   picture_.state.cursorStyle};
+  return Synchronized(renderer_.Render(frame_));
+}
+
+// The cursor's style is given back only if it was changed.
+std::string PopUpSession::GiveBack() {
+  return renderer_.GiveBack(picture_.grid) +
+         LeaveDrawing(picture_.state, picture_.grid, renderer_.CursorStyleChanged());
+}
+
+// Whatever frame a signal cut short may have changed the cursor's style.
+std::string PopUpSession::GiveBackInFull() const {
+  return renderer_.GiveBackInFull(picture_.grid) +
+         LeaveDrawing(picture_.state, picture_.grid, /*cursorStyleChanged=*/true);
+}
+
+std::string PopUpSession::End() {
+  std::string bytes = GiveBack();
+  drawn_ = false;
+  resizedAwake_ = false;
+  return bytes;
+}
+
+void PopUpSession::Settle() {
+  program_.TakeFrom(atWake_);
+  cursor_ = wakeCursor_;
+}
+
+void PopUpSession::Resized(ScreenSize size) {
+  resizedAwake_ = true;
+  renderer_.Forget(top_, left_, size.rows, size.columns);
+}
+
+bool PopUpSession::EndsAtAnotherSize(ScreenSize size) const {
+  const ScreenState& state = picture_.state;
+  return resizedAwake_ && (state.rows != size.rows || state.columns != size.columns);
+}
+
+void PopUpSession::TakeScreenAt(ScreenPicture picture, ScreenSize size) {
+  picture_ = std::move(picture);
+  renderer_.Forget(top_, left_, size.rows, size.columns);
+}
+
+// The window keeps its place: the program's screen is where it was.
+std::string PopUpSession::Resume(ScreenPicture picture, ScreenSize size, bool resized) {
+  resizedAwake_ = resizedAwake_ || resized;
+  picture_ = std::move(picture);
+  renderer_.Begin(atWake_, top_, left_, picture_.state);
+  renderer_.Forget(top_, left_, size.rows, size.columns);
+  return EnterDrawing(picture_.state);
+}
+
+}  // namespace zcg::terminal

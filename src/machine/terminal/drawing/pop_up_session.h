@@ -1,0 +1,95 @@
+#pragma once
+#include <string>
+
+#include "console/ports/video_port.h"
+#include "machine/terminal/cells/display_cell.h"
+#include "machine/terminal/drawing/program_screen.h"
+#include "machine/terminal/drawing/renderer.h"
+#include "machine/terminal/wire/picture_codec.h"
+
+// The pop-up over the real screen, from a wake to its hand-back. At the
+// wake the program's 80 x 25 screen is a window onto the picture of the
+// real screen: the block that holds the cursor, as near the middle of the
+// terminal as it can stand. The window's cells at the wake fill the
+// program's cell memory; each frame the program draws goes out over them
+// with the renderer's shortest bytes, and at the hand-back the cells it
+// changed are painted back from the picture and every piece of the
+// terminal's state its drawing touched is put back, so that what the
+// application writes next lands as it would have without it.
+//
+// Nothing here reads or writes a descriptor: each step gives the bytes for
+// the terminal, and a session needs no shell, only a picture.
+namespace zcg::terminal {
+
+class PopUpSession {
+ public:
+  // The program's side, as the ports hand it out: its cell memory, its
+  // cursor (1-based in the window) and the cursor's shape.
+  ProgramScreen& Program() { return program_; }
+  const ProgramScreen& Program() const { return program_; }
+  CursorPosition Cursor() const { return cursor_; }
+  void MoveCursor(CursorPosition position) { cursor_ = position; }
+  CursorShape Shape() const { return shape_; }
+  void SetShape(CursorShape shape) { shape_ = shape; }
+
+  // The window's cells at the wake, and where the program's cursor stood
+  // then: what the program leaves is told from them.
+  const DisplayCells& AtWake() const { return atWake_; }
+  CursorPosition WakeCursor() const { return wakeCursor_; }
+  // The picture the window is onto.
+  const ScreenPicture& Picture() const { return picture_; }
+  bool Drawn() const { return drawn_; }
+
+  // Before any wake, the program writes from the top left of a blank screen.
+  void StartOnABlankScreen() { wakeCursor_ = {1, 1}; }
+  // A wake over `picture`, the real screen at the terminal's size: the bytes
+  // that bring the terminal into the drawing state. The program's memory
+  // holds the window's cells from here on.
+  std::string Begin(ScreenPicture picture);
+  // The frame the program's memory and cursor make, in synchronized output;
+  // empty when nothing is drawn or nothing changed.
+  std::string Paint();
+
+  // What the pop-up drew over painted back from the picture, and the state
+  // the application left: the hand-back's bytes and a stop's.
+  std::string GiveBack();
+  // All of the window painted back whatever the terminal shows now, and the
+  // state: what a signal that ends the process writes mid-frame.
+  std::string GiveBackInFull() const;
+  // The hand-back: GiveBack()'s bytes, after which nothing is drawn.
+  std::string End();
+  // After the hand-back, so that a second one finds nothing new.
+  void Settle();
+
+  // The terminal took a new size while the pop-up is up: the next frame
+  // draws every cell over whatever the terminal made of the screen. The
+  // application hears of it at the hand-back.
+  void Resized(ScreenSize size);
+  bool ResizedAwake() const { return resizedAwake_; }
+  // Whether the hand-back comes at another size than the picture's.
+  bool EndsAtAnotherSize(ScreenSize size) const;
+  // The screen at that size, as the terminal's own resize cut and moved it.
+  void TakeScreenAt(ScreenPicture picture, ScreenSize size);
+  // After a stop, over `picture` (the screen both sides were brought to)
+  // at the terminal's size then: the bytes that draw the pop-up afresh.
+  std::string Resume(ScreenPicture picture, ScreenSize size, bool resized);
+
+ private:
+  void Place();
+
+  ScreenPicture picture_;
+  DisplayCells atWake_ = DisplayCells(kCells);
+  int top_ = 0;
+  int left_ = 0;
+  CursorPosition wakeCursor_{};
+  bool drawn_ = false;  // the program has drawn over the real screen
+  bool resizedAwake_ = false;
+
+  Renderer renderer_;
+  ProgramScreen program_;
+  Frame frame_;
+  CursorPosition cursor_{};
+  CursorShape shape_{};
+};
+
+}  // namespace zcg::terminal

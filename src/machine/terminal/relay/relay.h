@@ -1,0 +1,147 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/ports/residency_port.h"
+#include "console/ports/video_port.h"
+#include "machine/terminal/keys/hot_key_scanner.h"
+#include "machine/terminal/relay/real_terminal.h"
+#include "machine/terminal/relay/shadow_client.h"
+#include "machine/terminal/relay/shell_link.h"
+#include "machine/terminal/relay/signal_watch.h"
+#include "machine/terminal/system/deadline.h"
+#include "machine/terminal/wire/picture_codec.h"
+
+// The relay between the user's terminal and the shell. The shell runs on a
+// pseudo-terminal of the real terminal's size; while the program sleeps,
+// every byte the shell writes reaches the real terminal unchanged and then
+// the shadow (shadow_client.h), and every byte typed reaches the shell, the
+// hot key alone excepted. A resize reaches the shell and the shadow at once,
+// and a stop gives the terminal back until the continue, after which the
+// terminal and the shadow are brought to the same blank screen and the
+// application is asked to draw again, since whatever ran meanwhile wrote to
+// the screen unseen. The same is done for a shadow started afresh.
+//
+// While the program is awake the relay only waits for what is typed and
+// for signals, and leaves what they mean to the pop-up; the shell's output
+// waits in its pseudo-terminal.
+namespace zcg::terminal {
+
+class Relay {
+ public:
+  // Takes the terminal on standard input and output, and starts the shadow
+  // with `serveShadow`; throws std::system_error when it cannot.
+  explicit Relay(SandboxedChild::Serve serveShadow);
+
+  RealTerminal& Terminal() { return terminal_; }
+  const RealTerminal& Terminal() const { return terminal_; }
+  // The real terminal's size, as last seen.
+  ScreenSize Size() const { return size_; }
+  // None once the program has ended for good: then bytes are only passed.
+  ShadowClient* Shadow() { return shadow_.get(); }
+  void DropShadow() { shadow_.reset(); }
+
+  // The shell, at the terminal's size and with its settings.
+  void StartShell(ShellStart start);
+  // Hangs the shell up if it still runs.
+  void EndShell() { shell_.reset(); }
+  bool ShellInForeground() const { return shell_ && shell_->Process().InForeground(); }
+  void SendToShell(std::string_view bytes);
+
+  void WatchHotKey(std::optional<HotKey> key) { scanner_.Watch(key); }
+  // One more descriptor to wait on while asleep, and what to do when it is
+  // readable.
+  void WatchAlso(int fd, std::function<void()> readable);
+
+  // Passes bytes both ways until the shell ends (kEnded) or, with hooks,
+  // the hot key or the timer wakes the program (kWoken). What was typed
+  // after the key that woke it is the program's, and goes to `typed`.
+  ApplicationRun Run(ServiceHooks* hooks, std::string& typed);
+
+  // At a wake, once the application's output stands between sequences:
+  // the screen's picture. A shadow that did not answer was started afresh,
+  // and its picture is then the blank screen both sides were brought to.
+  ScreenPicture PictureAtWake();
+  // Of the `requested` cursor position requests the shadow counted, those
+  // the terminal has not answered yet as far as is known, bounded.
+  int AnswersDue(std::uint64_t requested);
+  // At the hand-back: `due` of them are still unanswered.
+  void AnswersStillDue(std::uint64_t requested, int due);
+
+  struct Signals {
+    bool stop = false;     // SIGTSTP: Stop() is the caller's to call
+    bool resized = false;  // the terminal has another size, now Size()
+  };
+  struct Awake {
+    Signals signals;
+    bool typing = false;  // ReadTyped() has something
+  };
+  // Awake: waits for typing, a signal or `deadline`.
+  Awake WaitAwake(std::optional<Clock::time_point> deadline);
+  // What was typed; ends the process if the terminal has gone.
+  std::string_view ReadTyped();
+
+  // Gives the terminal back for a stop and takes it again after it; the
+  // shell and the shadow take the size it has then, and both sides are
+  // brought to a known screen. True when the size changed meanwhile.
+  bool Stop();
+  // The shell and the shadow take the real terminal's size.
+  void Resized();
+  // The application is asked to draw its screen again, by a real change of
+  // the pseudo-terminal's size: one row less, then back.
+  void AskForARepaint();
+  // The terminal and the shadow alike, from whatever they held, to a blank
+  // screen with the cursor at the top left and the modes after a soft
+  // reset; the old rows go to the terminal's scrollback.
+  void ClearToAKnownScreen();
+  // The user's terminal has hung up: ends as a hang-up ends a program.
+  [[noreturn]] void TerminalGone();
+
+ private:
+  struct Ready {
+    bool terminal = false;
+    bool shellReadable = false;
+    bool shellWritable = false;
+    bool also = false;
+    bool shadowReadable = false;
+    bool shadowWritable = false;
+  };
+  Ready WaitWhileAsleep(ServiceHooks* hooks);
+  Signals TakeSignals();
+  void FollowSignals();
+  bool TakeShellOutput(const Ready& ready);
+  std::vector<ScannedInput> TakeTerminalInput(const Ready& ready, ServiceHooks* hooks);
+  bool PassOn(std::vector<ScannedInput>& pieces, ServiceHooks* hooks, std::string& typed);
+  bool TimerWakes(ServiceHooks* hooks);
+  ApplicationRun ShellEnded();
+  std::optional<Clock::time_point> Deadline(ServiceHooks* hooks);
+  void TendShadow(const Ready& ready);
+  bool KnowTheScreenAgain();
+  void ReachABoundary();
+  bool ForwardSome(Clock::time_point until);
+  void EndTheNudge();
+
+  SignalWatch signals_;
+  RealTerminal terminal_;
+  ScreenSize size_;
+  std::unique_ptr<ShadowClient> shadow_;
+  HotKeyScanner scanner_;
+  // Of the application's cursor position requests the shadow counted
+  // (ScreenState::positionRequests), those answered, as far as is known.
+  std::uint64_t positionsAnswered_ = 0;
+  std::optional<Clock::time_point> holdDeadline_;
+  std::optional<Clock::time_point> nextTick_;
+  // While the pseudo-terminal is a row short to ask for a repaint: when it
+  // gets the row back at the latest.
+  std::optional<Clock::time_point> nudgeEndsAt_;
+  int alsoFd_ = -1;
+  std::function<void()> alsoReadable_;
+  std::unique_ptr<ShellLink> shell_;
+};
+
+}  // namespace zcg::terminal
