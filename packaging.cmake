@@ -2,12 +2,14 @@
 # once above, and reaches --version, the manual page and the package.
 include(GNUInstallDirs)
 
-configure_file(docs/zcg.1.in zcg.1 @ONLY)
+# Generated into docs/ of the build folder, where `man BUILD/docs/zcg.1` reads
+# it before anything is installed.
+configure_file(docs/zcg.1.in docs/zcg.1 @ONLY)
 find_program(ZCG_GZIP gzip REQUIRED)
 add_custom_command(
   OUTPUT zcg.1.gz
-  COMMAND ${ZCG_GZIP} -9 -n -c zcg.1 > zcg.1.gz
-  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/zcg.1
+  COMMAND ${ZCG_GZIP} -9 -n -c docs/zcg.1 > zcg.1.gz
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/docs/zcg.1
   COMMENT "Compressing the manual page")
 add_custom_target(zcg_manual ALL DEPENDS zcg.1.gz)
 

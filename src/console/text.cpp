@@ -117,6 +117,13 @@ Text UpperCase(const Text& text) {
   return upper;
 }
 
+Text NumberText(long value) {
+  const Text sign = value < 0 ? "-" : " ";
+  const unsigned long magnitude =
+      value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  return sign + std::to_string(magnitude) + " ";
+}
+
 Text Cp437(std::string_view utf8) {
   Text out;
   while (!utf8.empty()) {

@@ -26,6 +26,10 @@ long Instr(long start, const Text& text, const Text& pattern);
 Text UpperCase(const Text& text);
 std::uint8_t UpperCaseByte(std::uint8_t byte);
 
+// A number as the console prints it: a sign ("-", or a blank for none),
+// the digits, and a blank after them.
+Text NumberText(long value);
+
 // Converts a UTF-8 literal to code page 437, so that box-drawing texts can be
 // written as they look. Characters the code page lacks are a programming
 // error and throw std::invalid_argument.

@@ -11,7 +11,6 @@ namespace {
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEscape = 27;
-constexpr std::size_t kLineInputLimit = 255;
 constexpr std::uint8_t kLightGreyOnBlack = 0x07;
 
 std::size_t CellOffset(int row, int column) {
@@ -55,12 +54,7 @@ void TextConsole::PrintText(const Text& text) {
   MoveDisplayCursor();
 }
 
-void TextConsole::PrintNumber(long value) {
-  const Text sign = value < 0 ? "-" : " ";
-  const unsigned long magnitude =
-      value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-  PrintText(sign + std::to_string(magnitude) + " ");
-}
+void TextConsole::PrintNumber(long value) { PrintText(NumberText(value)); }
 
 void TextConsole::NewLine() {
   BringOnScreen();

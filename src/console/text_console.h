@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "console/ports/keyboard_port.h"
@@ -6,6 +7,9 @@
 #include "console/text.h"
 
 namespace zcg {
+
+// The most characters LineInput takes; it ignores the keys typed beyond.
+inline constexpr std::size_t kLineInputLimit = 255;
 
 // The text cursor, the current colour and the wrap-pending state over the
 // display's cell memory. Text goes straight into that memory, one cell per

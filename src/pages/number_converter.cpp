@@ -73,16 +73,11 @@ std::optional<std::uint16_t> ValueOf(const Text& digitText, const Text& digitLis
 }
 
 void ShowValue(std::uint16_t numberValue) {
-  PrintText("Decimal:");
-  PrintNumber(numberValue);
-  PrintText("   Hexideciaml: ");
-  PrintText(HexText(numberValue));
-  PrintText("   Octal: ");
-  PrintText(OctalText(numberValue));
+  const std::array<Text, 2> lines = ConverterLines(numberValue);
+  PrintText(lines[0]);
   NewLine();
   Locate(kBinaryRow, kResultColumn);
-  PrintText("Binary: ");
-  PrintText(BinaryText(numberValue));
+  PrintText(lines[1]);
   NewLine();
 }
 
@@ -94,33 +89,48 @@ void WaitForKey() {
 
 }  // namespace
 
-void NumberConverter() {
-  DrawBox();
-  Locate(kEntryRow, kEntryColumn);
-  const Text entryText = LineInput();
-  if (entryText.empty()) {
-    RestoreScreen();
-    return;
-  }
+ConverterReading ReadConverterEntry(const Text& entryText) {
+  ConverterReading reading;
+  if (entryText.empty()) return reading;
   const Text firstLetter = UpperCase(Left(entryText, 1));
   const bool hasFormat = Instr(1, Text(kFormatLetters), firstLetter) > 0;
   const Text formatLetter = hasFormat ? firstLetter : Text("D");
-  const Text digitText = UpperCase(hasFormat ? Mid(entryText, 2) : entryText);
-  const Text digitList = DigitList(formatLetter);
-  const std::int16_t digitCount = CountDigits(digitText, digitList);
-  if (digitCount != Length(digitText)) {
+  reading.digitText = UpperCase(hasFormat ? Mid(entryText, 2) : entryText);
+  reading.digitList = DigitList(formatLetter);
+  const Text& digitText = reading.digitText;
+  if (CountDigits(digitText, reading.digitList) != Length(digitText)) {
+    reading.outcome = ConverterReading::kNotADigit;
+    return reading;
+  }
+  const std::optional<std::uint16_t> value = ValueOf(digitText, reading.digitList);
+  reading.outcome = value ? ConverterReading::kValue : ConverterReading::kTooLarge;
+  reading.value = value.value_or(0);
+  return reading;
+}
+
+std::array<Text, 2> ConverterLines(std::uint16_t value) {
+  return {"Decimal:" + NumberText(value) + "   Hexideciaml: " + HexText(value) +
+              "   Octal: " + OctalText(value),
+          "Binary: " + BinaryText(value)};
+}
+
+void NumberConverter() {
+  DrawBox();
+  Locate(kEntryRow, kEntryColumn);
+  const ConverterReading reading = ReadConverterEntry(LineInput());
+  if (reading.outcome == ConverterReading::kEmpty ||
+      reading.outcome == ConverterReading::kNotADigit) {
     RestoreScreen();
     return;
   }
   Locate(kEntryRow, kResultColumn);
   SetColor(15, 1);
-  const std::optional<std::uint16_t> numberValue = ValueOf(digitText, digitList);
-  if (!numberValue) {
+  if (reading.outcome == ConverterReading::kTooLarge) {
     RestoreScreen();
     SetColor(14, 1);
     return;
   }
-  ShowValue(*numberValue);
+  ShowValue(reading.value);
   WaitForKey();
   RestoreScreen();
   SetColor(14, 1);

@@ -140,73 +140,199 @@ HotKeyValue ReadHotKey(std::string_view value, std::string& error) {
   return hotKey;
 }
 
-CommandLine ReadCommandLine(const std::vector<std::string_view>& arguments,
-                            const char* hotKeyVariable) {
+namespace {
+
+struct Subcommand {
+  std::string_view name;
+  CommandLine::Action action;
+  bool takesEntry;
+};
+constexpr Subcommand kSubcommands[] = {
+    {"convert", CommandLine::kConvert, true},
+    {"ascii", CommandLine::kAscii, false},
+    {"colors", CommandLine::kColours, false},
+    {"colours", CommandLine::kColours, false},
+};
+
+// GNU's spellings of WHEN, as ls and grep take them.
+struct ColourWord {
+  std::string_view word;
+  ColourChoice choice;
+};
+constexpr ColourWord kColourWords[] = {
+    {"auto", ColourChoice::kAuto},   {"tty", ColourChoice::kAuto},
+    {"if-tty", ColourChoice::kAuto}, {"always", ColourChoice::kAlways},
+    {"yes", ColourChoice::kAlways},  {"force", ColourChoice::kAlways},
+    {"never", ColourChoice::kNever}, {"no", ColourChoice::kNever},
+    {"none", ColourChoice::kNever},
+};
+
+// The line so far, and what the arguments after the options named.
+struct Reading {
   CommandLine line;
-  std::string error;
-  // What usage and help name until a chosen key is read.
-  line.hotKey = ReadHotKey(kDefaultHotKey, error);
-  std::optional<std::string_view> chosen;
-  std::string_view source = "--hot-key";
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (argument == "--help") {
-      line.action = CommandLine::kHelp;
-    } else if (argument == "--version") {
-      if (line.action != CommandLine::kHelp) line.action = CommandLine::kVersion;
-    } else if (argument == "--hot-key") {
-      if (i + 1 == arguments.size()) {
-        line.action = CommandLine::kBadUsage;
-        line.error = "--hot-key needs a key, for example --hot-key ctrl-alt-z";
-        return line;
-      }
-      chosen = arguments[++i];
-    } else if (argument.starts_with("--hot-key=")) {
-      chosen = argument.substr(10);
-    } else {
-      line.action = CommandLine::kBadUsage;
-      line.error = "unknown option \"" + std::string(argument) + "\"";
-      return line;
+  std::optional<std::string_view> chosenKey;
+  std::vector<std::string_view> operands;
+  bool help = false;
+  bool version = false;
+};
+
+bool Refuse(Reading& reading, std::string error) {
+  reading.line.action = CommandLine::kBadUsage;
+  reading.line.error = std::move(error);
+  return false;
+}
+
+bool ReadColour(Reading& reading, std::string_view argument) {
+  const std::size_t equals = argument.find('=');
+  // A bare --color asks for colour, as it does of ls.
+  if (equals == std::string_view::npos) {
+    reading.line.colour = ColourChoice::kAlways;
+    return true;
+  }
+  const std::string_view word = argument.substr(equals + 1);
+  for (const ColourWord& known : kColourWords) {
+    if (known.word == word) {
+      reading.line.colour = known.choice;
+      return true;
     }
   }
-  if (!chosen && hotKeyVariable) {
-    chosen = hotKeyVariable;
+  return Refuse(reading, "--color takes auto, always or never, not \"" + std::string(word) + "\"");
+}
+
+// One option; `next` is the argument after it, which --hot-key may take.
+// False when the line is refused.
+bool ReadOption(Reading& reading, std::string_view argument, const std::string_view* next,
+                std::size_t& taken) {
+  if (argument == "--help" || argument == "-h") {
+    reading.help = true;
+  } else if (argument == "--version" || argument == "-V") {
+    reading.version = true;
+  } else if (argument == "--hot-key") {
+    if (!next) return Refuse(reading, "--hot-key needs a key, for example --hot-key ctrl-alt-z");
+    reading.chosenKey = *next;
+    taken = 1;
+  } else if (argument.starts_with("--hot-key=")) {
+    reading.chosenKey = argument.substr(10);
+  } else if (argument == "--color" || argument == "--colour" || argument.starts_with("--color=") ||
+             argument.starts_with("--colour=")) {
+    return ReadColour(reading, argument);
+  } else {
+    return Refuse(reading, "unknown option \"" + std::string(argument) + "\"");
+  }
+  return true;
+}
+
+bool ReadArguments(Reading& reading, const std::vector<std::string_view>& arguments) {
+  bool options = true;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && argument.size() > 1 && argument[0] == '-') {
+      std::size_t taken = 0;
+      const std::string_view* next = i + 1 < arguments.size() ? &arguments[i + 1] : nullptr;
+      if (!ReadOption(reading, argument, next, taken)) return false;
+      i += taken;
+    } else {
+      reading.operands.push_back(argument);
+    }
+  }
+  return true;
+}
+
+bool ReadSubcommand(Reading& reading) {
+  if (reading.operands.empty()) return true;
+  const std::string_view name = reading.operands.front();
+  const Subcommand* found = nullptr;
+  for (const Subcommand& subcommand : kSubcommands)
+    if (subcommand.name == name) found = &subcommand;
+  if (!found) return Refuse(reading, "unknown subcommand \"" + std::string(name) + "\"");
+  const std::size_t wanted = found->takesEntry ? 2 : 1;
+  if (reading.operands.size() < wanted)
+    return Refuse(reading,
+                  std::string(name) + " needs an ENTRY, for example " + std::string(name) + " h1f");
+  if (reading.operands.size() > wanted)
+    return Refuse(reading, std::string(name) + " takes " +
+                               (found->takesEntry ? "one ENTRY" : "no arguments") + ", not \"" +
+                               std::string(reading.operands[wanted]) + "\"");
+  reading.line.action = found->action;
+  if (found->takesEntry) reading.line.entry = reading.operands[1];
+  return true;
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(const std::vector<std::string_view>& arguments,
+                            const char* hotKeyVariable) {
+  Reading reading;
+  std::string error;
+  // What usage and help name until a chosen key is read.
+  reading.line.hotKey = ReadHotKey(kDefaultHotKey, error);
+  if (!ReadArguments(reading, arguments)) return reading.line;
+  CommandLine& line = reading.line;
+  if (reading.help || reading.version) {
+    line.action = reading.help ? CommandLine::kHelp : CommandLine::kVersion;
+  } else if (!ReadSubcommand(reading)) {
+    return line;
+  }
+  std::string_view source = "--hot-key";
+  if (!reading.chosenKey && hotKeyVariable) {
+    reading.chosenKey = hotKeyVariable;
     source = kHotKeyVariable;
   }
-  if (!chosen) return line;
-  const HotKeyValue hotKey = ReadHotKey(*chosen, error);
+  if (!reading.chosenKey) return line;
+  const HotKeyValue hotKey = ReadHotKey(*reading.chosenKey, error);
   if (error.empty()) {
     line.hotKey = hotKey;
   } else if (line.action == CommandLine::kRun) {
-    // Help and the version still answer, naming the default key.
+    // Help, the version and the one-shot pages still answer, naming the
+    // default key.
     line.action = CommandLine::kBadUsage;
     line.error = std::string(source) + ": " + error;
   }
   return line;
 }
 
+// At most 24 lines, so that the first stays on an 80 x 25 screen.
 std::string Usage(const HotKeyValue& hotKey) {
-  return "Usage: zcg [--hot-key KEY] [--help] [--version]\n"
+  return "Usage: zcg [--hot-key KEY]          run your shell with the pop-up over it\n"
+         "       zcg convert ENTRY            print the number converter's answer\n"
+         "       zcg [--color=WHEN] ascii     print the ASCII chart\n"
+         "       zcg [--color=WHEN] colors    print the colour chart (also: colours)\n"
+         "       zcg -h | --help | -V | --version\n"
          "\n"
-         "Runs your shell in this terminal. The hot key, " +
+         "The hot key, " +
          hotKey.name + " (" + hotKey.written +
-         "),\n"
-         "freezes whatever runs and opens a menu over it: an ASCII chart, a number\n"
-         "converter and a colour chart. Arrows move the highlight and Enter chooses;\n"
-         "Esc does not close the menu, its Quit item does.\n"
+         "), freezes whatever runs in the shell and opens\n"
+         "a menu over it: an ASCII chart, a number converter and a colour chart.\n"
+         "Arrows move the highlight and Enter chooses; Esc does not close the menu,\n"
+         "its Quit item does.\n"
          "\n"
-         "  --hot-key KEY  the key that opens the menu: alt-KEY, ctrl-alt-KEY or\n"
-         "                 alt-shift-KEY with a letter, a digit or f1-f12 (alt-p by\n"
-         "                 default; also read from ZCG_HOT_KEY)\n"
-         "  --help         show this and exit\n"
-         "  --version      show the version and exit\n"
+         "  --hot-key KEY   alt-KEY, ctrl-alt-KEY or alt-shift-KEY with a letter, a\n"
+         "                  digit or f1-f12 (alt-p by default; also ZCG_HOT_KEY)\n"
+         "  --color=WHEN    auto (the default: on a terminal, unless TERM=dumb or\n"
+         "                  NO_COLOR is set), always or never\n"
+         "  ENTRY           B, D, O or H (either case; decimal without one), then digits\n"
          "\n"
          "The terminal must send Esc for Alt (xterm: metaSendsEscape).\n"
-         "To leave for good: Q in the menu unloads ZCG (refused while a program started\n"
-         "from the shell runs), and exit ends the shell and ZCG.\n"
-         "More: man zcg\n";
+         "Q in the menu unloads ZCG (refused unless the shell is in the foreground);\n"
+         "exit ends the shell and ZCG.\n"
+         "More: man zcg once installed; from a source tree that scripts/start.sh built,\n"
+         "man build-release/docs/zcg.1 (or the docs/zcg.1 of another build folder).\n";
 }
 
 std::string VersionLine() { return "zcg " ZCG_VERSION "\n"; }
+
+std::string UsageError(const std::string& error) {
+  return "zcg: " + error + "\nTry 'zcg --help'.\n";
+}
+
+bool WantsColour(ColourChoice choice, bool outputIsTerminal, const char* term,
+                 const char* noColour) {
+  if (choice != ColourChoice::kAuto) return choice == ColourChoice::kAlways;
+  // https://no-color.org: set and not empty.
+  if (noColour && *noColour) return false;
+  return outputIsTerminal && term && *term && std::string_view(term) != "dumb";
+}
 
 }  // namespace zcg::terminal

@@ -6,7 +6,8 @@
 // What the user asks of zcg on its command line and in its environment.
 // The program itself takes no arguments; this machine reads --help,
 // --version and a hot key of the user's choosing, since a fixed Alt+P
-// takes readline's M-p from the user's shell.
+// takes readline's M-p from the user's shell, and the subcommands that show
+// one page for a script or a pipe and end.
 namespace zcg::terminal {
 
 inline constexpr char kHotKeyVariable[] = "ZCG_HOT_KEY";
@@ -24,11 +25,16 @@ struct HotKeyValue {
 // `error` on success; otherwise it says what is wrong.
 HotKeyValue ReadHotKey(std::string_view value, std::string& error);
 
+// --color's WHEN, as GNU tools read it.
+enum class ColourChoice { kAuto, kAlways, kNever };
+
 struct CommandLine {
-  enum Action { kRun, kHelp, kVersion, kBadUsage };
+  enum Action { kRun, kHelp, kVersion, kBadUsage, kConvert, kAscii, kColours };
   Action action = kRun;
   HotKeyValue hotKey;
-  std::string error;  // for kBadUsage
+  ColourChoice colour = ColourChoice::kAuto;
+  std::string entry;  // for kConvert
+  std::string error;  // for kBadUsage: one line, without "zcg: "
 };
 
 // The arguments after the program's name, and ZCG_HOT_KEY's value (null
@@ -38,5 +44,14 @@ CommandLine ReadCommandLine(const std::vector<std::string_view>& arguments,
 
 std::string Usage(const HotKeyValue& hotKey);
 std::string VersionLine();
+// What a bad command line prints on standard error: the fault and where to
+// read more, as GNU tools do, rather than the whole help.
+std::string UsageError(const std::string& error);
+
+// Whether a one-shot page is printed with its colours. Auto colours only a
+// terminal whose TERM (null when unset) can show them, and never when
+// NO_COLOR (null when unset) is set to anything but the empty string.
+bool WantsColour(ColourChoice choice, bool outputIsTerminal, const char* term,
+                 const char* noColour);
 
 }  // namespace zcg::terminal

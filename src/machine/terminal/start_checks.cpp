@@ -3,7 +3,6 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <clocale>
 #include <cstdlib>
 
@@ -13,19 +12,23 @@ namespace zcg::terminal {
 
 namespace {
 
-bool NamesUtf8(const std::string& locale) {
-  std::string lower;
-  for (const char c : locale)
-    lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+std::string Codeset() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset ? codeset : "";
 }
 
-// The C library's name for plain ASCII is the standard's, which few users
-// would recognise.
-std::string CodesetName(const std::string& codeset) {
-  if (codeset.empty()) return "none";
-  if (codeset == "ANSI_X3.4-1968") return "ASCII";
-  return codeset;
+// ZCG reads no text in the user's language: it needs UTF-8 only to write
+// the glyphs, so a locale that is absent or not UTF-8 (a fresh container,
+// a LANG forwarded by ssh, LC_ALL=C) is no reason to refuse while the C
+// library has C.UTF-8 built in.
+std::string TakeUtf8Locale() {
+  // Another category's locale missing (LC_TIME, say) fails the whole of
+  // LC_ALL; only the characters' locale matters here.
+  if (std::setlocale(LC_ALL, "") || std::setlocale(LC_CTYPE, "")) {
+    if (std::string codeset = Codeset(); codeset == "UTF-8") return codeset;
+  }
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C");
+  return Codeset();
 }
 
 }  // namespace
@@ -39,12 +42,10 @@ std::optional<std::string> Refusal(const StartFacts& facts) {
                                                : std::string("not set")) +
            ", and ZCG draws with cursor addressing and colours; set TERM, for example "
            "TERM=xterm-256color\n";
-  if (facts.codeset != "UTF-8" && !facts.localeInstalled && NamesUtf8(facts.localeName))
-    return "zcg: " + facts.localeVariable + " names the locale " + facts.localeName +
-           ", which is not installed on this machine; install it, or set LANG=C.UTF-8\n";
   if (facts.codeset != "UTF-8")
-    return "zcg: the locale must use UTF-8 (it uses " + CodesetName(facts.codeset) +
-           "); set LANG, for example LANG=C.UTF-8\n";
+    return "zcg: no UTF-8 locale can be had on this machine, not even C.UTF-8; set " +
+           (facts.localeVariable.empty() ? std::string("LANG") : facts.localeVariable) +
+           " to a UTF-8 locale that locale -a lists\n";
   return std::nullopt;
 }
 
@@ -56,20 +57,14 @@ StartFacts GatherStartFacts() {
     const char* value = std::getenv(variable);
     if (value && *value) {
       facts.localeVariable = variable;
-      facts.localeName = value;
       break;
     }
   }
-  // Another category's locale missing (LC_TIME, say) fails the whole of
-  // LC_ALL; only the characters' locale matters here.
-  facts.localeInstalled =
-      std::setlocale(LC_ALL, "") != nullptr || std::setlocale(LC_CTYPE, "") != nullptr;
+  facts.codeset = TakeUtf8Locale();
   if (const char* term = std::getenv("TERM"))
     facts.term = term;
   else
     facts.term.reset();
-  const char* codeset = nl_langinfo(CODESET);
-  facts.codeset = codeset ? codeset : "";
   return facts;
 }
 

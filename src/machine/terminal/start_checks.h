@@ -12,20 +12,21 @@ inline constexpr int kRefusalExitCode = 1;
 struct StartFacts {
   bool inputIsTerminal = false;
   bool outputIsTerminal = false;
-  std::string codeset;                        // nl_langinfo(CODESET) under the user's locale
+  // nl_langinfo(CODESET) under the locale ZCG works in: the user's, or
+  // C.UTF-8 when the user's is not UTF-8 or cannot be had.
+  std::string codeset;
   std::optional<std::string> term = "xterm";  // TERM, when set
-  // The locale the environment names (LC_ALL, else LC_CTYPE, else LANG)
-  // and that variable; empty when none is set. Not installed: the C library
-  // fell back to the C locale.
-  std::string localeName;
+  // The variable that decides the characters' locale (LC_ALL, else
+  // LC_CTYPE, else LANG), empty when none is set.
   std::string localeVariable;
-  bool localeInstalled = true;
 };
 
 // The message, with its line break, when ZCG cannot run on these facts.
 std::optional<std::string> Refusal(const StartFacts& facts);
 
-// Takes the user's locale and looks at standard input and output.
+// Takes the user's locale for the characters when it is UTF-8, else
+// C.UTF-8, and looks at standard input and output. Only this process's
+// locale changes: the environment the shell inherits stays as it was.
 StartFacts GatherStartFacts();
 
 }  // namespace zcg::terminal

@@ -25,21 +25,15 @@ TEST(StartChecks, RefusesWhereItCannotRun) {
        "zcg: standard input and output must be a terminal\n"},
       {"output to a pipe", with([](StartFacts& f) { f.outputIsTerminal = false; }),
        "zcg: standard input and output must be a terminal\n"},
-      {"the C locale", with([](StartFacts& f) { f.codeset = "ANSI_X3.4-1968"; }),
-       "zcg: the locale must use UTF-8 (it uses ASCII); set LANG, for example "
-       "LANG=C.UTF-8\n"},
-      {"a UTF-8 locale that is not installed", with([](StartFacts& f) {
-         f.codeset = "ANSI_X3.4-1968", f.localeName = "en_US.UTF-8", f.localeVariable = "LANG";
-         f.localeInstalled = false;
-       }),
-       "zcg: LANG names the locale en_US.UTF-8, which is not installed on this machine; "
-       "install it, or set LANG=C.UTF-8\n"},
-      {"another locale that is not installed", with([](StartFacts& f) {
-         f.codeset = "ANSI_X3.4-1968", f.localeName = "xx_YY", f.localeVariable = "LC_ALL";
-         f.localeInstalled = false;
-       }),
-       "zcg: the locale must use UTF-8 (it uses ASCII); set LANG, for example "
-       "LANG=C.UTF-8\n"},
+      // C.UTF-8 too is missing: only then is the locale a reason to stop, and
+      // the message names the variable that decides it.
+      {"no UTF-8 locale, LANG unset", with([](StartFacts& f) { f.codeset = "ANSI_X3.4-1968"; }),
+       "zcg: no UTF-8 locale can be had on this machine, not even C.UTF-8; set LANG to a "
+       "UTF-8 locale that locale -a lists\n"},
+      {"no UTF-8 locale, LC_ALL set",
+       with([](StartFacts& f) { f.codeset = "ANSI_X3.4-1968", f.localeVariable = "LC_ALL"; }),
+       "zcg: no UTF-8 locale can be had on this machine, not even C.UTF-8; set LC_ALL to a "
+       "UTF-8 locale that locale -a lists\n"},
       {"TERM unset", with([](StartFacts& f) { f.term.reset(); }),
        "zcg: the terminal type (TERM) is not set, and ZCG draws with cursor addressing and "
        "colours; set TERM, for example TERM=xterm-256color\n"},

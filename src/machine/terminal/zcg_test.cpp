@@ -572,11 +572,8 @@ TEST(Zcg, RefusesToRunWhereItCannot) {
   };
   RunOptions fromNull;
   fromNull.inputFromNull = true;
-  RunOptions cLocale;
-  cLocale.environment = {{"LC_ALL", "C"}};
   const Refusal refusals[] = {
       {"input not a terminal", fromNull, "zcg: standard input and output must be a terminal"},
-      {"C locale", cLocale, "zcg: the locale must use UTF-8"},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.label);
@@ -625,8 +622,6 @@ TEST(Zcg, AnswersItsOptions) {
       {"--version", with({"--version"}), 0, "zcg " ZCG_VERSION},
       {"an unknown option", with({"--frobnicate"}), 2, "zcg: unknown option \"--frobnicate\""},
       {"TERM=dumb", with({}, {{"TERM", "dumb"}}), 1, "the terminal type (TERM) is \"dumb\""},
-      {"LANG naming an absent UTF-8 locale", with({}, {{"LC_ALL", ""}, {"LANG", "xx_ZZ.UTF-8"}}), 1,
-       "LANG names the locale xx_ZZ.UTF-8, which is not installed"},
       {"a bad --hot-key", with({"--hot-key", "ctrl-alt-1"}), 2,
        "the hot key \"ctrl-alt-1\" has no encoding of its own"},
       {"ZCG_HOT_KEY alone", with({}, {{"ZCG_HOT_KEY", "alt-shift-f1"}}), -1,
