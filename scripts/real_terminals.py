@@ -53,8 +53,10 @@ CREDIT_ROWS = (23, 24)
 CURSOR_RGB = (0x00, 0xFF, 0x7F)
 FOREGROUND, BACKGROUND = "#000000", "#ffffff"
 
-SETTLE_LOOKS = 3  # identical looks in a row before the screen counts as still
-LOOK_GAP = 0.08
+# The screen counts as still once it has shown the same for this long: long
+# enough for a shell's redraw after a size change to have come.
+SETTLE_SECONDS = 0.3
+LOOK_GAP = 0.06
 TIMEOUT = 10.0
 
 
@@ -82,10 +84,9 @@ class Frame:
         return other is not None and self.key == other.key
 
 
-def log_lock() -> threading.Lock:
-    if not hasattr(log_lock, "lock"):
-        log_lock.lock = threading.Lock()
-    return log_lock.lock
+# The terminals are checked side by side; their lines and display numbers
+# are taken one at a time.
+LOCK = threading.Lock()
 
 
 def run(*argv: str, env: dict | None = None, check: bool = True) -> str:
@@ -457,6 +458,16 @@ class Sakura(XTerminal):
 
 
 TERMINALS = {"xterm": Xterm, "sakura": Sakura, "tmux": Tmux}
+PACKAGES = {"xterm": ["xterm"], "sakura": ["sakura", "libvte-2.91-0"], "tmux": ["tmux"]}
+
+
+def versions(names: list[str]) -> str:
+    said = []
+    for name in names:
+        found = [run("dpkg-query", "-W", "-f", "${Package} ${Version}", package, check=False)
+                 for package in PACKAGES[name]]
+        said.append(" with ".join(f for f in found if f) or name)
+    return ", ".join(said)
 
 
 HELD_DISPLAYS: list[Path] = []
@@ -465,7 +476,7 @@ HELD_DISPLAYS: list[Path] = []
 def free_display() -> str:
     """A display number no X server uses, held by a file of ours until the
     check ends, so that two terminals of this check never pick the same."""
-    with log_lock():
+    with LOCK:
         for number in range(61, 100):
             if Path(f"/tmp/.X{number}-lock").exists() or Path(f"/tmp/.X11-unix/X{number}").exists():
                 continue
@@ -601,8 +612,8 @@ CASES = [
     asleep("shrink width", (120, 30), (90, 30), fill=f"{FILL}; {WRAPPED}"),
     asleep("shrink height", (100, 40), (100, 28)),
     asleep("shrink both", (120, 40), (90, 28)),
-    Case("asleep, widening alone with wrapped lines: 80x25 to 120x40", (80, 25),
-         [("run", WRAPPED), ("resize", 120, 40), ("wake",), ("quit",)]),
+    Case("asleep, widening alone with a wrapped line: 80x25 to 120x40", (80, 25),
+         [("run", 'clear; printf "%0100d\\n" 0'), ("resize", 120, 40), ("wake",), ("quit",)]),
     Case("asleep, widening alone with wrapped lines: 80x25 to 120x25", (80, 25),
          [("run", WRAPPED), ("resize", 120, 25), ("wake",), ("quit",)]),
     awake("grow width", (80, 25), (120, 25), fill=f"{FILL}; {WRAPPED}"),
@@ -644,14 +655,13 @@ class Run:
         return len(self.prompts.read_text())
 
     def settle(self, what: str) -> Frame:
-        looks: list[Frame] = []
+        since: list = [None, 0.0]  # the look the screen has shown since when
 
         def still() -> Frame | None:
-            looks.append(self.t.look())
-            tail = looks[-SETTLE_LOOKS:]
-            if len(tail) == SETTLE_LOOKS and all(f.same(tail[0]) for f in tail):
-                return tail[-1]
-            return None
+            frame, now = self.t.look(), time.monotonic()
+            if not frame.same(since[0]):
+                since[:] = [frame, now]
+            return frame if now - since[1] >= SETTLE_SECONDS else None
 
         return until(still, f"the screen to settle {what}")
 
@@ -806,7 +816,7 @@ def check_terminal(name: str, cases: list[Case], work: Path, failures: Path) -> 
 
 
 def say(line: str) -> None:
-    with log_lock():
+    with LOCK:
         print(line, flush=True)
 
 
@@ -832,6 +842,7 @@ def main() -> int:
     failures = Path(args.failures).resolve()
     shutil.rmtree(failures, ignore_errors=True)
     work = Path(tempfile.mkdtemp(prefix="realterm-"))
+    print(f"checking {ZCG} in {versions(names)}", flush=True)
     try:
         with ThreadPoolExecutor(len(names)) as pool:
             failed = sum(pool.map(lambda n: check_terminal(n, cases, work, failures), names))
