@@ -164,29 +164,30 @@ class Tmux(Terminal):
         # one shutting down.
         self.runs += 1
         self.socket = f"realterm-{os.getpid()}-{self.runs}"
-        self.tmux("new-session", "-d", "-s", "rt", "-x", str(cols), "-y", str(rows), str(command))
+        self.pane = self.tmux("new-session", "-d", "-P", "-F", "#{pane_id}", "-x", str(cols),
+                              "-y", str(rows), str(command)).strip()
         self.tmux("set-option", "-g", "remain-on-exit", "on")
 
     def stop(self) -> None:
         self.tmux("kill-server", check=False)
 
     def type_line(self, text: str) -> None:
-        self.tmux("send-keys", "-t", "rt", "-l", text)
-        self.tmux("send-keys", "-t", "rt", "Enter")
+        self.tmux("send-keys", "-t", self.pane, "-l", text)
+        self.tmux("send-keys", "-t", self.pane, "Enter")
 
     def keys(self, *names: str) -> None:
         for name in names:
-            self.tmux("send-keys", "-t", "rt", self.KEYS[name])
+            self.tmux("send-keys", "-t", self.pane, self.KEYS[name])
 
     def resize(self, cols: int, rows: int) -> None:
-        self.tmux("resize-window", "-t", "rt", "-x", str(cols), "-y", str(rows))
+        self.tmux("resize-window", "-t", self.pane, "-x", str(cols), "-y", str(rows))
 
     def look(self) -> Frame:
-        info = self.tmux("display-message", "-p", "-t", "rt",
+        info = self.tmux("display-message", "-p", "-t", self.pane,
                          "#{pane_width} #{pane_height} #{cursor_x} #{cursor_y} #{cursor_flag}").split()
         cols, rows, cx, cy, shown = (int(v) for v in info)
-        screen = self.tmux("capture-pane", "-p", "-e", "-t", "rt").split("\n")[:rows]
-        history = self.tmux("capture-pane", "-p", "-e", "-t", "rt", "-S", "-", "-E", "-1")
+        screen = self.tmux("capture-pane", "-p", "-e", "-t", self.pane).split("\n")[:rows]
+        history = self.tmux("capture-pane", "-p", "-e", "-t", self.pane, "-S", "-", "-E", "-1")
         cursor = (cx, cy) if shown else None
         bg = [parse_tmux_line(line, cols)[1] for line in screen]
         bg += [[None] * cols for _ in range(rows - len(bg))]
@@ -219,6 +220,30 @@ class Tmux(Terminal):
             said.append(f"scrollback {len(a)} lines, not {len(b)}" if len(a) != len(b)
                         else "scrollback differs")
         return "; ".join(said) or "the screen differs"
+
+
+class TmuxSplit(Tmux):
+    """A tmux pane beside one pane and above another, resized by
+    resize-pane: the other panes give way or take the room."""
+
+    name = "tmux-split"
+    WHOLE = (200, 70)
+
+    def start(self, cols: int, rows: int, command: Path) -> None:
+        self.runs += 1
+        self.socket = f"realterm-{os.getpid()}-split-{self.runs}"
+        # The pane gets its size before the program does, so that ZCG starts
+        # at the case's size as it does in the other terminals.
+        self.pane = self.tmux("new-session", "-d", "-P", "-F", "#{pane_id}", "-x",
+                              str(self.WHOLE[0]), "-y", str(self.WHOLE[1]), "cat").strip()
+        self.tmux("set-option", "-g", "remain-on-exit", "on")
+        self.tmux("split-window", "-d", "-h", "-t", self.pane, "cat")
+        self.tmux("split-window", "-d", "-v", "-t", self.pane, "cat")
+        self.resize(cols, rows)
+        self.tmux("respawn-pane", "-k", "-t", self.pane, str(command))
+
+    def resize(self, cols: int, rows: int) -> None:
+        self.tmux("resize-pane", "-t", self.pane, "-x", str(cols), "-y", str(rows))
 
 
 def parse_tmux_line(line: str, cols: int) -> tuple[str, list[object]]:
@@ -457,8 +482,9 @@ class Sakura(XTerminal):
         return ["sakura", "-c", str(cols), "-r", str(rows), "-x", str(command)]
 
 
-TERMINALS = {"xterm": Xterm, "sakura": Sakura, "tmux": Tmux}
-PACKAGES = {"xterm": ["xterm"], "sakura": ["sakura", "libvte-2.91-0"], "tmux": ["tmux"]}
+TERMINALS = {"xterm": Xterm, "sakura": Sakura, "tmux": Tmux, "tmux-split": TmuxSplit}
+PACKAGES = {"xterm": ["xterm"], "sakura": ["sakura", "libvte-2.91-0"], "tmux": ["tmux"],
+            "tmux-split": ["tmux"]}
 
 
 def versions(names: list[str]) -> str:
@@ -467,7 +493,7 @@ def versions(names: list[str]) -> str:
         found = [run("dpkg-query", "-W", "-f", "${Package} ${Version}", package, check=False)
                  for package in PACKAGES[name]]
         said.append(" with ".join(f for f in found if f) or name)
-    return ", ".join(said)
+    return ", ".join(dict.fromkeys(said))
 
 
 HELD_DISPLAYS: list[Path] = []
@@ -827,7 +853,7 @@ def main() -> int:
     global ZCG
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--zcg", required=True, help="the zcg program to check")
-    parser.add_argument("--terminals", default="xterm,sakura,tmux",
+    parser.add_argument("--terminals", default=",".join(TERMINALS),
                         help="comma-separated, from: " + ", ".join(TERMINALS))
     parser.add_argument("--cases", default="", help="only the cases whose name holds this text")
     parser.add_argument("--failures", default="realterm-failures",
