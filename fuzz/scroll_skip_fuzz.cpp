@@ -107,7 +107,7 @@ class ScannedVterm {
     }
   }
   int Font() const { return PenFont(vt_); }
-  int Followed() const { return scanner_.SideAttributes(); }
+  int Followed() const { return scanner_.Pen().side; }
 
  private:
   VTerm* vt_;

@@ -279,8 +279,8 @@ CellStyle HostedScreen::Pen() const {
   pen.foreground = ColourOf(value.color, false);
   vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &value);
   pen.background = ColourOf(value.color, true);
-  ApplyForm(static_cast<std::uint32_t>(skip_.Scanner().PenForm()) | skip_.Scanner().PenUnderline(),
-            pen);
+  const SidePen& side = skip_.Scanner().Pen();
+  ApplyForm(static_cast<std::uint32_t>(side.form) | side.underline, pen);
   return pen;
 }
 

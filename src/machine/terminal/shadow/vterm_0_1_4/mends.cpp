@@ -169,84 +169,26 @@ void Vterm014Mends::Escape(Where& where, Placement& at) {
 }
 
 void Vterm014Mends::EscapeDispatch(const ParsedEscape& escape, Placement& at) {
-  if (!escape.c1 && escape.intermediates == 0) {
-    if (escape.final == 'c') side_ = 0, underline_ = 0;  // RIS; the saved cursor stays
-    if (escape.final == '7') SaveCursor(true);
-    if (escape.final == '8') SaveCursor(false);
-  }
   Put(escape.rest, escape.final, at);
-  UnderlineMark();
 }
 
-void Vterm014Mends::SaveCursor(bool save) {
-  if (save) {
-    savedSide_ = side_;
-    savedUnderline_ = underline_;
-  } else {
-    side_ = savedSide_;
-    underline_ = savedUnderline_;
-  }
-}
-
-// The cursor saved by 1048 and 1049 is the one DECSC saves, pen and all;
-// DECSTR resets both pens.
 void Vterm014Mends::CsiDispatch(ParsedCsi& csi, Placement& at) {
   if (!csi.valid) return Put(csi.rest, csi.final, at);
   const bool plainForm = csi.Plain();
   if (plainForm && csi.final == 'b' && !lastTextAscii_) csi.final = 'z';  // REP, made unknown
-  const bool setReset = csi.final == 'h' || csi.final == 'l';
-  if (csi.Private('?') && setReset && (csi.Value(0) == 1048 || csi.Value(0) == 1049))
-    SaveCursor(csi.final == 'h');
   const bool softReset = csi.leaders == 0 && csi.intermediates == 1 &&
                          csi.firstIntermediate == '!' && csi.final == 'p';
-  if (softReset) side_ = savedSide_ = 0, underline_ = savedUnderline_ = 0;
-  const bool sgr = plainForm && csi.final == 'm';
-  const bool namesUnderlineColour = sgr && csi.Names(58);
-  // Without a 58 only a reset or 59 changes the colour, and only one set.
-  if (namesUnderlineColour || (sgr && underline_ != 0)) FollowUnderline(csi);
+  if (!plainForm || csi.final != 'm') {
+    Put(csi.rest, csi.final, at);
+    if (softReset) sink_.marks->push_back({ScanMark::kSoftReset, false, position_, 0});
+    return;
+  }
+  const SgrReading& read = pen_.Foresee(csi);
   // A sequence whose bytes all come now is whole in `rest`, from its '['.
-  const bool rebuilt =
-      namesUnderlineColour && csi.rest.starts_with('[') && LeaveOutUnderlineColour(csi);
+  const bool rebuilt = read.namesUnderline && !SeesUnderline(csi) && LeaveOutUnderlineColour(csi);
   Put(rebuilt ? std::string_view(rebuilt_) : csi.rest, csi.final, at);
-  if (softReset) sink_.marks->push_back({ScanMark::kSoftReset, false, position_, 0});
-  if (sgr) {
-    Sgr(csi);
-    at.end = position_;
-  }
-  UnderlineMark();
-}
-
-// The underline's colour as terminals read an SGR, in order: a reset or 59
-// ends it, and 58 with 5 and an index, or 2 and red, green and blue (after
-// an empty colour space in the colon form), sets it.
-void Vterm014Mends::FollowUnderline(const ParsedCsi& csi) {
-  const auto joined = [&](int k) { return csi.arg[static_cast<std::size_t>(k)].joined; };
-  for (int i = 0; i < csi.args;) {
-    const long arg = csi.Value(i);
-    const bool colons = joined(i);
-    int end = i + 1;  // past the parameter and what belongs to it
-    if (!colons && (arg == 38 || arg == 48 || arg == 58) && i + 1 < csi.args)
-      end = i + 2 + csi.ColourLength(i);
-    while (end < csi.args && joined(end - 1)) ++end;
-    if (arg <= 0 || arg == 59) underline_ = 0;
-    if (arg == 58 && end - i >= 3) {
-      const long palette = csi.Value(i + 1);
-      const int from = i + 2 + (colons && palette == 2 && end - i - 2 >= 4 ? 1 : 0);
-      const auto value = [&](int k) {
-        return static_cast<std::uint32_t>(std::max(csi.Value(from + k), 0L));
-      };
-      if (palette == 5) underline_ = underline_colour::Indexed(value(0), colons);
-      if (palette == 2 && end - from >= 3)
-        underline_ = underline_colour::Rgb(value(0), value(1), value(2), colons);
-    }
-    i = end;
-  }
-}
-
-void Vterm014Mends::UnderlineMark() {
-  if (underline_ == markedUnderline_) return;
-  markedUnderline_ = underline_;
-  sink_.marks->push_back({ScanMark::kPenUnderline, false, position_, underline_});
+  SelectFont(read);
+  at.end = position_;
 }
 
 // libvterm 0.1.4 does not know 58, an underline's colour: it reads 58;5;n
@@ -255,85 +197,38 @@ void Vterm014Mends::UnderlineMark() {
 // its sub-parameters, which that version skips), and so do these mends: an
 // SGR that holds one goes on without it, and one that held nothing else as
 // the font that holds the side attributes, which is already in force.
-bool Vterm014Mends::LeaveOutUnderlineColour(ParsedCsi& csi) {
-  ParsedCsi kept = csi;
-  kept.args = 0;
+bool Vterm014Mends::LeaveOutUnderlineColour(const ParsedCsi& csi) {
   bool left = false;
+  rebuilt_ = "[";
   for (int i = 0; i < csi.args;) {
-    const int start = i;
-    const long arg = csi.Value(i);
-    const bool colour = arg == 38 || arg == 48 || arg == 58;
-    if (colour && i + 1 < csi.args) {
-      i += 1 + csi.ColourLength(i);
-    } else if (arg == 38 || arg == 48) {
-      i = csi.args - 1;  // libvterm reads nothing after it
+    const bool underline = csi.Value(i) == 58;
+    const int end = csi.SgrEnd(i, underline);
+    left = left || underline;
+    for (; !underline && i < end; ++i) {
+      const ParsedCsi::Arg& a = csi.arg[static_cast<std::size_t>(i)];
+      if (a.value >= 0) rebuilt_ += std::to_string(a.value);
+      rebuilt_ += a.joined ? ':' : ';';
     }
-    while (i < csi.args && csi.arg[static_cast<std::size_t>(i++)].joined) {
-    }
-    if (arg == 58) {
-      left = true;
-      continue;
-    }
-    for (int k = start; k < i; ++k)
-      kept.arg[static_cast<std::size_t>(kept.args++)] = csi.arg[static_cast<std::size_t>(k)];
+    i = end;
   }
   if (!left) return false;
-  rebuilt_ = "[";
-  for (int k = 0; k < kept.args; ++k) {
-    const ParsedCsi::Arg& a = kept.arg[static_cast<std::size_t>(k)];
-    if (a.value >= 0) rebuilt_ += std::to_string(a.value);
-    if (k + 1 < kept.args) rebuilt_ += a.joined ? ':' : ';';
-  }
-  if (kept.args == 0) {
-    kept.args = 1;
-    kept.arg[0] = {static_cast<long>(10 + side_), false};
-    rebuilt_ += std::to_string(10 + side_);
-  }
-  csi.args = kept.args;
-  csi.arg = kept.arg;
+  if (rebuilt_.size() == 1)
+    rebuilt_ += std::to_string(10 + pen_.Now().side);
+  else
+    rebuilt_.pop_back();
   return true;
 }
 
-// The parameters as libvterm 0.1.4's SGR walks them: a parameter joined to
-// the one before by a colon is skipped, and 38 and 48 take their colour's
-// (2 and three more, or 5 and one, as many as there are). The faint, conceal
-// and overline it drops are followed here, and its font (the application's
-// own, or none after a reset) put back to the one that holds them, in a
-// sequence of its own, which can never be taken for part of a colour the
+// The font libvterm's pen is left with, the application's own or none
+// after a reset, is put back to the one that holds the side attributes, in
+// a sequence of its own, which can never be taken for part of a colour the
 // application left unfinished. Most SGRs leave the font as it was and get
-// none. libvterm does not know 58, an underline's colour, and reads the
-// colour's parameters as codes; those are no codes for the three here, or
-// an underline coloured 8 would conceal the text.
-void Vterm014Mends::Sgr(const ParsedCsi& csi) {
-  const int args = csi.args;
-  int font = side_;
-  int underlineColourEnd = 0;
-  for (int i = 0; i < args;) {
-    const long arg = csi.Value(i);
-    if (arg <= 0) font = 0;  // missing or 0: a reset
-    if (arg >= 10 && arg <= 19) font = static_cast<int>(arg - 10);
-    if (i >= underlineColourEnd) {
-      if (arg <= 0) side_ = 0;
-      if (arg == 2) side_ |= kFaint;
-      if (arg == 8) side_ |= kConceal;
-      if (arg == 53) side_ |= kOverline;
-      if (arg == 22) side_ &= ~kFaint;  // bold as well, which libvterm sees to
-      if (arg == 28) side_ &= ~kConceal;
-      if (arg == 55) side_ &= ~kOverline;
-      if (arg == 58 && i + 1 < args) underlineColourEnd = i + 2 + csi.ColourLength(i);
-    }
-    if ((arg == 38 || arg == 48) && i + 1 < args) {
-      i += 1 + csi.ColourLength(i);
-    } else if (arg == 38 || arg == 48) {
-      break;  // its palette is whatever that array last held; nothing follows anyway
-    }
-    while (i < args && csi.arg[static_cast<std::size_t>(i++)].joined) {
-    }
-  }
-  if (font == side_) return;
-  const std::string select = "\x1b[1" + std::to_string(side_) + "m";
-  sink_.out->append(select);
-  position_ += select.size();
+// none.
+void Vterm014Mends::SelectFont(const SgrReading& read) {
+  if (read.font == read.side) return;
+  const char select[] = {'\x1b', '[', '1', static_cast<char>('0' + read.side), 'm'};
+  sink_.out->append(select, sizeof select);
+  position_ += sizeof select;
 }
 
 void Vterm014Mends::StringStarts(unsigned char opener, Placement& at) {

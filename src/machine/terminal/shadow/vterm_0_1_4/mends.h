@@ -3,13 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "machine/terminal/shadow/vterm_0_1_4/kept_pen.h"
 #include "machine/terminal/shadow/vterm_0_1_4/output_parser.h"
 #include "machine/terminal/shadow/vterm_0_1_4/scan_mark.h"
 
 // What libvterm 0.1.4 is given in place of what the application wrote: the
-// first listener of the scanner's parser, so that every listener after it
-// reads the output as that version will. The few inputs that make it crash
-// or hang are rewritten:
+// rewriter of the scanner's parser, so that every listener reads the output
+// as that version will. The few inputs that make it crash or hang are
+// rewritten:
 //  - a control sequence's parameters past its 16th (they overran its array),
 //    and digits past five in one parameter (kBounds; the parser leaves them
 //    out);
@@ -41,29 +42,28 @@
 //    that (4 KiB) is cancelled. The controls inside one act just before it,
 //    and NUL and DEL in it are left out: libvterm would cut the string at
 //    each.
-// And it keeps what that version drops of the pen, faint, conceal and
-// overline, in the pen's font (see SideAttribute): after an SGR that leaves
-// libvterm's font other than the one that holds them, it selects that one.
-// A soft reset (DECSTR), which that version ignores, is marked for the
-// emulator to carry out (see ScrollSkip::Emulator::SoftReset).
+//  - an underline's colour (SGR 58), which that version reads as codes of
+//    its own: an SGR that came whole goes on without it.
+// And libvterm's pen carries what that version drops of it, faint, conceal
+// and overline, in its font (see SideAttribute): after an SGR that leaves
+// libvterm's font other than the one that holds them as the pen kept beside
+// it (KeptPen) has them, the mends select that one. A soft reset (DECSTR),
+// which that version ignores, is marked for the emulator to carry out (see
+// ScrollSkip::Emulator::SoftReset).
 // Positions count the bytes passed on since the start.
 namespace zcg::terminal {
 
-class Vterm014Mends final : public ParserListener {
+class Vterm014Mends final : public OutputRewriter {
  public:
   static constexpr ParserBounds kBounds{16, 10000};
 
-  Vterm014Mends(ScanSink& sink, const OutputParser& parser, int columns)
-      : sink_(sink), parser_(parser), columns_(columns) {}
+  // `pen` listens after these mends, and holds the pen as it stood before
+  // each element.
+  Vterm014Mends(ScanSink& sink, const OutputParser& parser, const KeptPen& pen, int columns)
+      : sink_(sink), parser_(parser), pen_(pen), columns_(columns) {}
   void Resize(int columns) { columns_ = columns; }
 
   std::uint64_t Position() const { return position_; }
-  // What libvterm's pen holds of faint, conceal and overline, as
-  // SideAttribute bits: its font, once all passed on so far is parsed.
-  int SideAttributes() const { return side_; }
-  // The pen's underline colour (see underline_colour), which libvterm is
-  // not given.
-  std::uint32_t Underline() const { return underline_; }
 
   void WriteStarts() override;
   void WriteEnds() override;
@@ -92,16 +92,14 @@ class Vterm014Mends final : public ParserListener {
   [[gnu::noinline]] void ControlBeforeString(unsigned char c, Placement& at);
   void StartGlyph(int width);
   bool KeepMark(std::uint32_t mark);
-  void Sgr(const ParsedCsi& csi);
-  bool LeaveOutUnderlineColour(ParsedCsi& csi);
-  void FollowUnderline(const ParsedCsi& csi);
-  void UnderlineMark();
-  void SaveCursor(bool save);
+  void SelectFont(const SgrReading& read);
+  bool LeaveOutUnderlineColour(const ParsedCsi& csi);
   void HoldString();
   bool HoldingString() const { return holdingString_ && parser_.InString(); }
 
   ScanSink& sink_;
   const OutputParser& parser_;
+  const KeptPen& pen_;
   int columns_;
   std::uint64_t position_ = 0;
 
@@ -121,15 +119,7 @@ class Vterm014Mends final : public ParserListener {
   std::string heldString_;        // what earlier writes had of it
   bool droppingString_ = false;   // too long: the rest goes nowhere
 
-  // What libvterm's pen and the pen DECSC saved hold of the attributes it
-  // drops, as SideAttribute bits; its font is always these.
-  std::uint8_t side_ = 0;
   std::string rebuilt_;  // an SGR's parameters, an underline's colour left out
-  std::uint8_t savedSide_ = 0;
-  // The pen's underline colour, the saved pen's, and the last one marked.
-  std::uint32_t underline_ = 0;
-  std::uint32_t savedUnderline_ = 0;
-  std::uint32_t markedUnderline_ = 0;
 };
 
 }  // namespace zcg::terminal

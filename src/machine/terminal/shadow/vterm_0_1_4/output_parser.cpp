@@ -32,9 +32,11 @@ void OutputParser::Parse(std::string_view input) {
   next_ = 0;
   pending_ = kNoPending;
   carried_ = continuations_ > 0;
+  rewriter_.WriteStarts();
   for (std::size_t i = 0; i < count_; ++i) listeners_[i]->WriteStarts();
   while (next_ < input_.size()) Byte();
   Flush();
+  rewriter_.WriteEnds();
   for (std::size_t i = 0; i < count_; ++i) listeners_[i]->WriteEnds();
 }
 
@@ -56,9 +58,9 @@ void OutputParser::HandOver() {
   const std::string_view bytes = TakePending();
   if (bytes.empty()) return;
   if (InString())
-    Each([&](ParserListener& l, Placement& at) { l.StringBytes(bytes, at); });
+    Each([&](auto& l, auto& at) { l.StringBytes(bytes, at); });
   else
-    Each([&](ParserListener& l, Placement& at) { l.SequenceBytes(bytes, at); });
+    Each([&](auto& l, auto& at) { l.SequenceBytes(bytes, at); });
 }
 
 // A sequence's bytes not yet handed over, which go with its final byte.
@@ -84,42 +86,42 @@ void OutputParser::Byte() {
     Flush();
     const Where where = WhereNow();
     if (where != Where::kText) bare_ = false;
-    Each([&](ParserListener& l, Placement& at) { l.Ignored(c, where, at); });
+    Each([&](auto& l, auto& at) { l.Ignored(c, where, at); });
     ++next_;
   } else if (c == 0x18 || c == 0x1A) {  // CAN, SUB
     Flush();
     const Where where = WhereNow();
     state_ = State::kNormal;
-    Each([&](ParserListener& l, Placement& at) { l.Cancel(c, where, at); });
+    Each([&](auto& l, auto& at) { l.Cancel(c, where, at); });
     ++next_;
   } else if (c == 0x1B) {
     Flush();
     Where where = WhereNow();
     if (state_ == State::kEscapeInString)  // ESC ESC ends it
-      Each([](ParserListener& l, Placement& at) { l.StringEnds(0, at); });
+      Each([](auto& l, auto& at) { l.StringEnds(0, at); });
     bare_ = state_ == State::kNormal;
     escIntermediates_ = 0;
     laterIntermediates_.clear();
     state_ = state_ == State::kString ? State::kEscapeInString : State::kEscape;
-    Each([&](ParserListener& l, Placement& at) { l.Escape(where, at); });
+    Each([&](auto& l, auto& at) { l.Escape(where, at); });
     ++next_;
   } else if (c == 0x07 && state_ == State::kEscapeInString) {
     // libvterm abandons the string here and takes the next byte as the
     // escape's.
-    Each([](ParserListener& l, Placement& at) { l.StringEnds(0, at); });
+    Each([](auto& l, auto& at) { l.StringEnds(0, at); });
     state_ = State::kEscape;
     Pend();
     ++next_;
   } else if (c == 0x07 && state_ == State::kString) {  // BEL ends a string
     Flush();
     state_ = State::kNormal;
-    Each([](ParserListener& l, Placement& at) { l.StringEnds(0x07, at); });
+    Each([](auto& l, auto& at) { l.StringEnds(0x07, at); });
     ++next_;
   } else {
     Flush();
     const Where where = WhereNow();
     if (where != Where::kText) bare_ = false;
-    Each([&](ParserListener& l, Placement& at) { l.Control(c, where, at); });
+    Each([&](auto& l, auto& at) { l.Control(c, where, at); });
     ++next_;
   }
 }
@@ -131,11 +133,11 @@ void OutputParser::Printable(unsigned char c) {
     case State::kEscapeInString:
       if (c == '\\') {
         state_ = State::kNormal;
-        Each([](ParserListener& l, Placement& at) { l.StringEnds('\\', at); });
+        Each([](auto& l, auto& at) { l.StringEnds('\\', at); });
         ++next_;
         return;
       }
-      Each([](ParserListener& l, Placement& at) { l.StringEnds(0, at); });
+      Each([](auto& l, auto& at) { l.StringEnds(0, at); });
       state_ = State::kEscape;
       [[fallthrough]];
     case State::kEscape:
@@ -164,7 +166,7 @@ void OutputParser::Normal() {
     std::size_t end = next_ + 1;
     while (end < input_.size() && IsPrintable(static_cast<unsigned char>(input_[end]))) ++end;
     const std::string_view run = input_.substr(next_, end - next_);
-    Each([&](ParserListener& l, Placement& at) { l.Text(run, at); });
+    Each([&](auto& l, auto& at) { l.Text(run, at); });
     next_ = end;
     return;
   }
@@ -178,14 +180,14 @@ void OutputParser::Normal() {
     return;
   }
   const ParsedCharacter invalid{ParsedCharacter::kInvalid, input_.substr(next_, 1), c, c, c, false};
-  Each([&](ParserListener& l, Placement& at) { l.Character(invalid, at); });
+  Each([&](auto& l, auto& at) { l.Character(invalid, at); });
   ++next_;
 }
 
 void OutputParser::Continuation(unsigned char c) {
   if (continuations_ == 0) {
     const ParsedCharacter stray{ParsedCharacter::kStray, input_.substr(next_, 1), c, c, c, false};
-    Each([&](ParserListener& l, Placement& at) { l.Character(stray, at); });
+    Each([&](auto& l, auto& at) { l.Character(stray, at); });
     ++next_;
     return;
   }
@@ -199,7 +201,7 @@ void OutputParser::Continuation(unsigned char c) {
                               codepoint_,
                               Decoded(codepoint_, character_.size()),
                               carried_};
-  Each([&](ParserListener& l, Placement& at) { l.Character(whole, at); });
+  Each([&](auto& l, auto& at) { l.Character(whole, at); });
   carried_ = false;
 }
 
@@ -211,7 +213,7 @@ void OutputParser::BrokenCharacter() {
                                codepoint_,
                                0xFFFD,
                                carried_};
-  Each([&](ParserListener& l, Placement& at) { l.Character(broken, at); });
+  Each([&](auto& l, auto& at) { l.Character(broken, at); });
   carried_ = false;
 }
 
@@ -221,7 +223,7 @@ void OutputParser::EscapeByte(unsigned char c) {
   if (c == 'P' || c == ']') {
     Flush();
     state_ = State::kString;
-    Each([&](ParserListener& l, Placement& at) { l.StringStarts(c, at); });
+    Each([&](auto& l, auto& at) { l.StringStarts(c, at); });
     ++next_;
     return;
   }
@@ -244,7 +246,7 @@ void OutputParser::EscapeByte(unsigned char c) {
                               escIntermediates_,
                               firstIntermediate_,
                               laterIntermediates_};
-    Each([&](ParserListener& l, Placement& at) { l.EscapeDispatch(escape, at); });
+    Each([&](auto& l, auto& at) { l.EscapeDispatch(escape, at); });
     ++next_;
     return;
   } else {
@@ -323,7 +325,7 @@ void OutputParser::CsiIntermediate(unsigned char c) {
   csi_.valid = c >= 0x40 && c <= 0x7E;
   csi_.bare = bare_;
   csi_.final = c;
-  Each([&](ParserListener& l, Placement& at) { l.CsiDispatch(csi_, at); });
+  Each([&](auto& l, auto& at) { l.CsiDispatch(csi_, at); });
   ++next_;
 }
 

@@ -5,19 +5,22 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // Reads the hosted application's output byte for byte as libvterm 0.1.4's
 // parser reads it (UTF-8 mode, so 8-bit C1 controls are text): its states,
 // the C0 controls that act wherever they come, CAN and SUB, ESC inside a
 // string, BEL ending one, the 7-bit forms of C1, parameters with colon-joined
 // sub-parameters, leaders and intermediates; and UTF-8 characters as its
-// decoder assembles them. What it finds it hands to listeners, each in turn,
-// in the order of their table: the first of them decides what the emulator
-// is given and says where it put it (Placement), so that those after it read
-// the output as the emulator will. The parser itself has no say in what is
-// passed on, and follows nothing but its own state; every byte of the input
-// reaches the listeners in exactly one call, but the parameters the bounds
-// leave out and the NUL and DEL inside a character, which none of them needs.
+// decoder assembles them. What it finds goes first to one rewriter
+// (OutputRewriter), which decides what the emulator is given, says where it
+// put it (Placement) and may rewrite the element as the emulator will read
+// it; then to listeners (ParserListener), each in turn, which read the
+// element as rewritten and can change nothing of it. The parser itself has
+// no say in what is passed on, and follows nothing but its own state; every
+// byte of the input reaches the rewriter and the listeners in exactly one
+// call, but the parameters the bounds leave out and the NUL and DEL inside a
+// character, which none of them needs.
 namespace zcg::terminal {
 
 // Where the first listener put an element in the output; `passed` false: it
@@ -72,7 +75,7 @@ struct ParsedCsi {
   // Nothing but parameters between its ESC and its final byte: no leader,
   // no intermediate, no control or ignored byte inside.
   bool bare = true;
-  unsigned char final = 0;  // a listener may rewrite it for those after it
+  unsigned char final = 0;
   int leaders = 0;
   char firstLeader = 0;
   int intermediates = 0;
@@ -88,6 +91,21 @@ struct ParsedCsi {
     const long palette = Value(i + 1);
     const int after = args - i - 2;
     return palette == 2 ? std::min(after, 3) : palette == 5 ? std::min(after, 1) : 0;
+  }
+  // The one walk over an SGR's parameters: past the one at `i` and what
+  // belongs to it. As libvterm 0.1.4 reads them, 38 and 48 take their
+  // colour's parameters, written with semicolons or colons; as terminals
+  // read them (`asTerminals`), 38, 48 and 58 take them after a semicolon,
+  // and in the colon form the colour is the one parameter's. Either way the
+  // sub-parameters joined by colons go with it, which that version skips.
+  int SgrEnd(int i, bool asTerminals) const {
+    const long code = Value(i);
+    const bool colour = code == 38 || code == 48 || (asTerminals && code == 58);
+    int end = i + 1;
+    if (colour && end < args && !(asTerminals && arg[static_cast<std::size_t>(i)].joined))
+      end = i + 2 + ColourLength(i);
+    while (end < args && arg[static_cast<std::size_t>(end - 1)].joined) ++end;
+    return end;
   }
   // One of its parameters or sub-parameters is `value`.
   bool Names(long value) const {
@@ -108,49 +126,61 @@ struct ParserBounds {
   long largestArgStart = 10000;
 };
 
-class ParserListener {
+// Every element of the output, as it is handed over. The rewriter's take
+// it as written, to rewrite; the listeners' as the rewriter left it, to read.
+template <bool kRewrites>
+class OutputReader {
+  template <typename T>
+  using Given = std::conditional_t<kRewrites, T&, const T&>;
+
  public:
-  virtual ~ParserListener() = default;
+  virtual ~OutputReader() = default;
   virtual void WriteStarts() {}
   // All bytes so far have been handed over.
   virtual void WriteEnds() {}
   // Printable ASCII in the normal state, a run at a time.
-  virtual void Text(std::string_view run, Placement& at) = 0;
-  virtual void Character(const ParsedCharacter& character, Placement& at) = 0;
+  virtual void Text(std::string_view run, Given<Placement> at) = 0;
+  virtual void Character(const ParsedCharacter& character, Given<Placement> at) = 0;
   // A C0 control, acting where it comes (BEL inside a string ends it instead).
-  virtual void Control(unsigned char c, Where where, Placement& at) = 0;
+  virtual void Control(unsigned char c, Where where, Given<Placement> at) = 0;
   // NUL or DEL, which libvterm ignores everywhere.
-  virtual void Ignored(unsigned char c, Where where, Placement& at) = 0;
+  virtual void Ignored(unsigned char c, Where where, Given<Placement> at) = 0;
   // CAN or SUB: the parser is back in the normal state.
-  virtual void Cancel(unsigned char c, Where where, Placement& at) = 0;
+  virtual void Cancel(unsigned char c, Where where, Given<Placement> at) = 0;
   // ESC: it begins an escape, abandoning a sequence, or may end a string.
-  // The first listener may change `where` to where the emulator reads it,
-  // for those after it.
-  virtual void Escape(Where& where, Placement& at) = 0;
+  // The rewriter may change `where` to where the emulator reads it.
+  virtual void Escape(Given<Where> where, Given<Placement> at) = 0;
   // Bytes of a sequence not yet ended (intermediates, '[', leaders and the
   // parameters kept; also a byte the escape ignores, and a BEL after the ESC
   // of a string, which abandons the string), where something comes between
   // them and its end or the write ends; else they come with the final byte,
   // as the dispatch's `rest`.
-  virtual void SequenceBytes(std::string_view bytes, Placement& at) = 0;
-  virtual void EscapeDispatch(const ParsedEscape& escape, Placement& at) = 0;
-  // The first listener may rewrite `csi` for those after it.
-  virtual void CsiDispatch(ParsedCsi& csi, Placement& at) = 0;
+  virtual void SequenceBytes(std::string_view bytes, Given<Placement> at) = 0;
+  virtual void EscapeDispatch(const ParsedEscape& escape, Given<Placement> at) = 0;
+  // The rewriter may change the final byte, for a sequence the emulator is
+  // to take for another.
+  virtual void CsiDispatch(Given<ParsedCsi> csi, Given<Placement> at) = 0;
   // ESC P or ESC ], `opener` the second byte.
-  virtual void StringStarts(unsigned char opener, Placement& at) = 0;
+  virtual void StringStarts(unsigned char opener, Given<Placement> at) = 0;
   // A string's bytes, as many at a time as come between its controls.
-  virtual void StringBytes(std::string_view bytes, Placement& at) = 0;
+  virtual void StringBytes(std::string_view bytes, Given<Placement> at) = 0;
   // BEL or the backslash of ST; 0 when it was abandoned by what follows its
   // ESC, which then comes as an escape's.
-  virtual void StringEnds(unsigned char terminator, Placement& at) = 0;
+  virtual void StringEnds(unsigned char terminator, Given<Placement> at) = 0;
 };
+
+// Decides what the emulator is given of each element, and puts it there.
+using OutputRewriter = OutputReader<true>;
+// Reads each element as the emulator is given it.
+using ParserListener = OutputReader<false>;
 
 class OutputParser {
  public:
   static constexpr std::size_t kMostListeners = 4;
-  explicit OutputParser(ParserBounds bounds = {}) : bounds_(bounds) {}
+  OutputParser(OutputRewriter& rewriter, ParserBounds bounds)
+      : bounds_(bounds), rewriter_(rewriter) {}
 
-  // The listeners are called in the order added.
+  // The listeners are called after the rewriter, in the order added.
   void Listen(ParserListener& listener) { listeners_[count_++] = &listener; }
   // One write of the output, whole.
   void Parse(std::string_view input);
@@ -196,14 +226,19 @@ class OutputParser {
     ++next_;
   }
 
+  // `call` is generic: the rewriter is given the element to change, the
+  // listeners the same element, as it left it, to read.
   template <typename Call>
   void Each(Call call) {
     Placement at;
-    for (std::size_t i = 0; i < count_; ++i) call(*listeners_[i], at);
+    call(rewriter_, at);
+    const Placement& placed = at;
+    for (std::size_t i = 0; i < count_; ++i) call(*listeners_[i], placed);
   }
 
   static constexpr std::size_t kNoPending = ~std::size_t{0};
   const ParserBounds bounds_;
+  OutputRewriter& rewriter_;
   std::array<ParserListener*, kMostListeners> listeners_{};
   std::size_t count_ = 0;
 

@@ -12,14 +12,16 @@ std::string SoftResetSequence(int row, int column) {
          std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
-// The mends come first, so that the others read what libvterm reads; the
-// plain-text marks before the state, which they read as it stood before each
-// element.
+// The mends rewrite, and the rest read what libvterm reads: the pen first,
+// which the mends read as it stood before each element; the plain-text marks
+// before the state, which they read so too.
 OutputScanner::OutputScanner(int rows, int columns)
-    : mends_(sink_, parser_, columns),
-      state_(sink_, parser_, rows, columns),
+    : pen_(sink_),
+      mends_(sink_, parser_, pen_, columns),
+      parser_(mends_, Vterm014Mends::kBounds),
+      state_(parser_, rows, columns),
       plain_(sink_, parser_, state_) {
-  parser_.Listen(mends_);
+  parser_.Listen(pen_);
   parser_.Listen(plain_);
   parser_.Listen(state_);
 }

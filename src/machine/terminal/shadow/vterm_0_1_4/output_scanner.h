@@ -14,13 +14,14 @@
 
 // The hosted application's output on its way to libvterm 0.1.4, read once:
 // one parser reads it as that version's parser does, and hands what it finds
-// to three listeners in turn, each with a job of its own. The mends for that
-// version (Vterm014Mends) decide what libvterm is given, so that it only
-// ever sees input that is safe for it; the plain-text marks (PlainTextMarks)
+// to the mends for that version (Vterm014Mends), which decide what libvterm
+// is given, so that it only ever sees input that is safe for it; then to
+// three listeners in turn, which read the output as libvterm will, each
+// with a job of its own. The pen kept beside libvterm (KeptPen) follows what
+// of the pen it drops or is not given; the plain-text marks (PlainTextMarks)
 // tell the skip where the output only scrolls; and the state follower
 // (OutputState) keeps what of the terminal's state libvterm does not report,
-// for the screen given back and for the key modes. Those after the mends read
-// the output as the emulator will, and count positions in it: the bytes
+// for the screen given back and for the key modes. Positions count the bytes
 // passed on since the start.
 namespace zcg::terminal {
 
@@ -48,15 +49,9 @@ class OutputScanner {
   // characters: what came before has been parsed.
   void RestartPlain() { plain_.Restart(); }
   std::uint64_t Position() const { return mends_.Position(); }
-  // What libvterm's pen holds of faint, conceal and overline, as SideAttribute
-  // bits: its font, once all passed on so far is parsed.
-  int SideAttributes() const { return mends_.SideAttributes(); }
-  // The pen's PaletteForm bits, as libvterm reads its SGRs, once all passed
+  // What of the pen libvterm does not keep (see KeptPen), once all passed
   // on so far is parsed.
-  int PenForm() const { return state_.PenForm(); }
-  // The pen's underline colour (see underline_colour), which libvterm is
-  // not given.
-  std::uint32_t PenUnderline() const { return mends_.Underline(); }
+  const SidePen& Pen() const { return pen_.Now(); }
   // The cursor position requests (DSR 6 and DECXCPR) passed on so far, each
   // of which the real terminal answers.
   std::uint64_t PositionRequests() const { return state_.PositionRequests(); }
@@ -78,8 +73,9 @@ class OutputScanner {
 
  private:
   ScanSink sink_;
-  OutputParser parser_{Vterm014Mends::kBounds};
+  KeptPen pen_;
   Vterm014Mends mends_;
+  OutputParser parser_;
   OutputState state_;
   PlainTextMarks plain_;
 };

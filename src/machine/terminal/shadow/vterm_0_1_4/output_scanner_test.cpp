@@ -162,7 +162,7 @@ TEST(OutputScannerPenForm, FollowsHowTheColoursWereNamed) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> formMarks;
     for (const ScanMark& mark : marks)
       if (mark.kind == ScanMark::kPenForm) formMarks.emplace_back(mark.at, mark.other);
-    EXPECT_EQ(scanner.PenForm(), row.form);
+    EXPECT_EQ(scanner.Pen().form, row.form);
     EXPECT_EQ(formMarks, row.marks);
   }
 }

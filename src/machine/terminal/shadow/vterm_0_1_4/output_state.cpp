@@ -32,7 +32,7 @@ bool OutputState::TextOnlyScrolls() const {
 
 // What a single-shifted set makes of a character is not known here, and it
 // takes only the first.
-void OutputState::Text(std::string_view run, Placement&) {
+void OutputState::Text(std::string_view run, const Placement&) {
   if (singleShift_) {
     singleShift_ = false;
     wrapMayStand_ = run.size() > 1;
@@ -43,37 +43,34 @@ void OutputState::Text(std::string_view run, Placement&) {
 
 // A mark joins the glyph before it, or is drawn where the cursor went since,
 // and leaves a pending wrap as that did.
-void OutputState::Character(const ParsedCharacter& character, Placement&) {
+void OutputState::Character(const ParsedCharacter& character, const Placement&) {
   if (character.kind != ParsedCharacter::kWhole || !vterm_unicode_is_combining(character.decoded))
     wrapMayStand_ = !singleShift_;
 }
 
 // The bell and the shifts move nothing anywhere.
-void OutputState::Control(unsigned char c, Where, Placement&) {
+void OutputState::Control(unsigned char c, Where, const Placement&) {
   if (c != 0x07 && c != 0x0E && c != 0x0F) wrapMayStand_ = false;
   if (c == 0x0E) shiftedIn_ = 1;  // LS1
   if (c == 0x0F) shiftedIn_ = 0;  // LS0
 }
 
-void OutputState::Cancel(unsigned char, Where, Placement& at) {
+void OutputState::Cancel(unsigned char, Where, const Placement& at) {
   if (!at.passed) return;
   unknownString_ = false;
   wrapMayStand_ = false;
 }
 
 // ST, or a sequence that abandons the string.
-void OutputState::Escape(Where& where, Placement& at) {
-  if (where == Where::kText) sequenceStart_ = at.begin;
-  unknownString_ = false;
-}
+void OutputState::Escape(const Where&, const Placement&) { unknownString_ = false; }
 
-void OutputState::EscapeDispatch(const ParsedEscape& escape, Placement& at) {
+void OutputState::EscapeDispatch(const ParsedEscape& escape, const Placement&) {
   const unsigned char c = escape.final;
   if (escape.c1) {
     if (c == 'N' || c == 'O') singleShift_ = true;                // SS2, SS3
     if (c == 'X' || c == '^' || c == '_') unknownString_ = true;  // SOS, PM, APC
     if (c != '\\') wrapMayStand_ = false;
-    return FormMark(at.end);
+    return;
   }
   const bool designation = escape.intermediates >= 1 && escape.firstIntermediate >= '(' &&
                            escape.firstIntermediate <= '+';
@@ -86,21 +83,18 @@ void OutputState::EscapeDispatch(const ParsedEscape& escape, Placement& at) {
     if (c == '>') keyModes_.keypad = false;  // DECKPNM
     if (c == 'n') shiftedIn_ = 2;            // LS2
     if (c == 'o') shiftedIn_ = 3;            // LS3
-    if (c == '7') SaveCursor(true);          // DECSC
-    if (c == '8') SaveCursor(false);         // DECRC
   }
-  // RIS erases the screen with the pen it resets.
-  FormMark(escape.intermediates == 0 && c == 'c' ? sequenceStart_ : at.end);
 }
 
-void OutputState::CsiDispatch(ParsedCsi& csi, Placement& at) {
+void OutputState::CsiDispatch(const ParsedCsi& csi, const Placement&) {
   if (!csi.valid) {  // not a sequence after all: the byte goes with it
     wrapMayStand_ = false;
     return;
   }
+  const bool plainForm = csi.Plain();
+  if (plainForm && csi.final == 'm') return;  // SGR, the pen's alone, moves nothing
   const char command = static_cast<char>(csi.final);
   const long arg0 = csi.Value(0);
-  const bool plainForm = csi.Plain();
   const bool setReset = command == 'h' || command == 'l';
   if (plainForm && setReset && arg0 >= 0) SetMode(false, arg0, command == 'h');
   if (csi.Private('?') && setReset) {
@@ -120,62 +114,24 @@ void OutputState::CsiDispatch(ParsedCsi& csi, Placement& at) {
   }
   if (csi.leaders == 0 && csi.intermediates == 1 && csi.firstIntermediate == '!' && command == 'p')
     SoftReset();
-  // SGR and the modes of keys, mouse and cursor move nothing; REP writes
-  // characters as they would.
+  // The modes of keys, mouse and cursor move nothing; REP writes characters
+  // as they would.
   const bool stillMode =
       csi.Private('?') && csi.args == 1 && setReset &&
       std::find(std::begin(kStillModes), std::end(kStillModes), arg0) != std::end(kStillModes);
-  if (!(plainForm && command == 'm') && !stillMode) wrapMayStand_ = plainForm && command == 'b';
-  if (plainForm && command == 'm') FollowForm(csi);
+  if (!stillMode) wrapMayStand_ = plainForm && command == 'b';
   if (csi.intermediates == 0 && command == 'n' && arg0 == 6 &&
       (csi.leaders == 0 || csi.Private('?')))
     ++positionRequests_;
-  FormMark(at.end);
 }
 
-// The colours' forms as libvterm 0.1.4's SGR walks the parameters (see
-// Vterm014Mends::Sgr), an underline colour's read as codes, as it reads
-// them. A colour whose parameters are missing leaves the pen's as it was.
-void OutputState::FollowForm(const ParsedCsi& csi) {
-  const int args = csi.args;
-  for (int i = 0; i < args;) {
-    const long arg = csi.Value(i);
-    const std::uint8_t bit = arg >= 30 && arg <= 39   ? kForegroundByNumber
-                             : arg >= 90 && arg <= 97 ? kForegroundByNumber
-                                                      : kBackgroundByNumber;
-    const bool named = (arg >= 30 && arg <= 49 && arg != 38 && arg != 48) ||
-                       (arg >= 90 && arg <= 97) || (arg >= 100 && arg <= 107);
-    if (arg <= 0) form_ = 0;
-    if (named) form_ &= static_cast<std::uint8_t>(~bit);
-    if ((arg == 38 || arg == 48) && i + 1 < args) {
-      const long palette = csi.Value(i + 1);
-      const int length = csi.ColourLength(i);
-      if (palette == 5 && length == 1) form_ |= bit;
-      if (palette == 2 && length == 3) form_ &= static_cast<std::uint8_t>(~bit);
-      i += 1 + length;
-    } else if (arg == 38 || arg == 48) {
-      break;
-    }
-    while (i < args && csi.arg[static_cast<std::size_t>(i++)].joined) {
-    }
-  }
-}
-
-void OutputState::FormMark(std::uint64_t at) {
-  if (form_ == markedForm_) return;
-  markedForm_ = form_;
-  sink_.marks->push_back({ScanMark::kPenForm, false, at, form_});
-}
-
-// Only the first parameter counts, as in libvterm. The cursor saved by 1048
-// and 1049 is the one DECSC saves, pen and all.
+// Only the first parameter counts, as in libvterm.
 void OutputState::SetMode(bool dec, long mode, bool set) {
   if (!dec && mode == 4) insert_ = set;            // IRM
   if (!dec && mode == 20) newLine_ = set;          // LNM
   if (dec && mode == 6) origin_ = set;             // DECOM
   if (dec && mode == 7) autowrap_ = set;           // DECAWM
   if (dec && mode == 69) leftRightMargins_ = set;  // DECLRMM
-  if (dec && (mode == 1048 || mode == 1049)) SaveCursor(set);
 }
 
 // Unlike libvterm's own modes, every parameter counts, as a terminal takes
@@ -203,13 +159,6 @@ void OutputState::SetModifyKeys(const ParsedCsi& csi) {
   keyModes_.modifyOtherKeys = csi.Value(1) >= 0 ? static_cast<int>(csi.Value(1)) : 0;
 }
 
-void OutputState::SaveCursor(bool save) {
-  if (save)
-    savedForm_ = form_;
-  else
-    form_ = savedForm_;
-}
-
 // The two margins of DECSTBM or DECSLRM as libvterm 0.1.4 bounds them to
 // `size`: the first 0-based, the last 1-based or -1 for the screen's edge.
 std::pair<int, int> OutputState::Margins(const ParsedCsi& csi, int size) const {
@@ -229,10 +178,8 @@ void OutputState::Designate(const ParsedEscape& escape) {
     designations_[index] = std::string(escape.laterIntermediates) + static_cast<char>(escape.final);
 }
 
-// RIS. The cursor DECSC saved, pen and all, is one thing a reset leaves as
-// it was. Every key mode goes back to its plain encoding.
+// RIS. Every key mode goes back to its plain encoding.
 void OutputState::Reset() {
-  form_ = 0;
   newLine_ = false;  // which DECSTR leaves
   keyModes_ = KeyModes{};
   ResetModes();
@@ -251,15 +198,13 @@ void OutputState::ResetModes() {
 }
 
 // DECSTR as terminals carry it out, which libvterm 0.1.4 does not: the modes
-// and margins of a reset, ASCII designated to every set and G0 shifted in,
-// a plain pen, saved with the cursor too, and the plain encodings of cursor
-// keys and keypad; mouse, focus, paste and modified keys stay as they were.
-// The emulator is given bytes that do the same to its screen (see
-// ScrollSkip::Emulator::SoftReset); the key modes are the scanner's alone.
+// and margins of a reset, ASCII designated to every set and G0 shifted in
+// (the pen is KeptPen's), and the plain encodings of cursor keys and keypad;
+// mouse, focus, paste and modified keys stay as they were. The emulator is given bytes that do the
+// same to its screen (see ScrollSkip::Emulator::SoftReset); the key modes are the scanner's alone.
 void OutputState::SoftReset() {
   keyModes_.cursorKeys = keyModes_.keypad = false;
   ResetModes();
-  form_ = savedForm_ = 0;
 }
 
 void OutputState::ReadModes(ScreenState& state) const {

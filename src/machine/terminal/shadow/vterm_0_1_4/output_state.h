@@ -7,29 +7,25 @@
 #include "machine/terminal/cells/screen_state.h"
 #include "machine/terminal/keys/key_modes.h"
 #include "machine/terminal/shadow/vterm_0_1_4/output_parser.h"
-#include "machine/terminal/shadow/vterm_0_1_4/scan_mark.h"
 
 // Follows what of the terminal's state libvterm does not report, for the
 // screen given back to the terminal and for the skip: the modes, margins and
 // character sets as libvterm bounds and reads them, whether a pending wrap may
-// still stand, how the pen's colours were named, the cursor position
-// requests the terminal answers, and the key modes (see KeyModes), as a
-// terminal that knows them all would follow them. It listens after the mends
-// and reads what libvterm reads: at most 16 parameters, REP made unknown
-// where it was.
+// still stand, the cursor position requests the terminal answers, and the key modes (see KeyModes),
+// as a terminal that knows them all would follow them. It listens after the mends and reads what
+// libvterm reads: at most 16 parameters, REP made unknown where it was.
 namespace zcg::terminal {
 
 class OutputState final : public ParserListener {
  public:
-  OutputState(ScanSink& sink, const OutputParser& parser, int rows, int columns)
-      : sink_(sink), parser_(parser), rows_(rows), columns_(columns) {}
+  OutputState(const OutputParser& parser, int rows, int columns)
+      : parser_(parser), rows_(rows), columns_(columns) {}
   void Resize(int rows, int columns);
 
   // See OutputScanner.
   void ReadModes(ScreenState& state) const;
   bool WrapMayStand() const { return wrapMayStand_; }
   const KeyModes& Modes() const { return keyModes_; }
-  int PenForm() const { return form_; }
   std::uint64_t PositionRequests() const { return positionRequests_; }
 
   // Text written now would only scroll: full-screen scrolling region,
@@ -41,37 +37,32 @@ class OutputState final : public ParserListener {
   // terminal takes all up to its end as part of it.
   bool UnknownStringOpen() const { return unknownString_; }
 
-  void Text(std::string_view run, Placement& at) override;
-  void Character(const ParsedCharacter& character, Placement& at) override;
-  void Control(unsigned char c, Where where, Placement& at) override;
-  void Ignored(unsigned char, Where, Placement&) override {}
-  void Cancel(unsigned char c, Where where, Placement& at) override;
-  void Escape(Where& where, Placement& at) override;
-  void SequenceBytes(std::string_view, Placement&) override {}
-  void EscapeDispatch(const ParsedEscape& escape, Placement& at) override;
-  void CsiDispatch(ParsedCsi& csi, Placement& at) override;
-  void StringStarts(unsigned char, Placement&) override {}
-  void StringBytes(std::string_view, Placement&) override {}
-  void StringEnds(unsigned char, Placement&) override {}
+  void Text(std::string_view run, const Placement& at) override;
+  void Character(const ParsedCharacter& character, const Placement& at) override;
+  void Control(unsigned char c, Where where, const Placement& at) override;
+  void Ignored(unsigned char, Where, const Placement&) override {}
+  void Cancel(unsigned char c, Where where, const Placement& at) override;
+  void Escape(const Where& where, const Placement& at) override;
+  void SequenceBytes(std::string_view, const Placement&) override {}
+  void EscapeDispatch(const ParsedEscape& escape, const Placement& at) override;
+  void CsiDispatch(const ParsedCsi& csi, const Placement& at) override;
+  void StringStarts(unsigned char, const Placement&) override {}
+  void StringBytes(std::string_view, const Placement&) override {}
+  void StringEnds(unsigned char, const Placement&) override {}
 
  private:
-  void FollowForm(const ParsedCsi& csi);
-  void FormMark(std::uint64_t at);
   void SetMode(bool dec, long mode, bool set);
   void SetKeyModes(const ParsedCsi& csi, bool set);
   void SetModifyKeys(const ParsedCsi& csi);
-  void SaveCursor(bool save);
   std::pair<int, int> Margins(const ParsedCsi& csi, int size) const;
   void Designate(const ParsedEscape& escape);
   void Reset();
   void ResetModes();
   void SoftReset();
 
-  ScanSink& sink_;
   const OutputParser& parser_;
   int rows_;
   int columns_;
-  std::uint64_t sequenceStart_ = 0;
 
   bool autowrap_ = true;
   bool insert_ = false;
@@ -84,11 +75,6 @@ class OutputState final : public ParserListener {
   int shiftedIn_ = 0;
   bool singleShift_ = false;  // may still be pending
   bool unknownString_ = false;
-  // The PaletteForm bits of libvterm's pen and of the one DECSC saved, and
-  // of the last kPenForm mark.
-  std::uint8_t form_ = 0;
-  std::uint8_t savedForm_ = 0;
-  std::uint8_t markedForm_ = 0;
   std::uint64_t positionRequests_ = 0;
   KeyModes keyModes_;
   bool wrapMayStand_ = false;

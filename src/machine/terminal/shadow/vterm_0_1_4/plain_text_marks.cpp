@@ -1,10 +1,11 @@
 #include "machine/terminal/shadow/vterm_0_1_4/plain_text_marks.h"
 
+#include "machine/terminal/shadow/vterm_0_1_4/kept_pen.h"
 #include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
 
 namespace zcg::terminal {
 
-void PlainTextMarks::Text(std::string_view, Placement& at) {
+void PlainTextMarks::Text(std::string_view, const Placement& at) {
   ElementStarts(true, callStarts_, at.begin);
   if (inPlain_) syncedReturn_ = lastReturn_;
   textSinceReturn_ = true;
@@ -16,7 +17,7 @@ void PlainTextMarks::Text(std::string_view, Placement& at) {
 // moved since, wherever scrolling took that character: what it does depends
 // on the row, so it is never plain. One begun in an earlier write is taken
 // not to start a call, as where it began it may not have.
-void PlainTextMarks::Character(const ParsedCharacter& character, Placement& at) {
+void PlainTextMarks::Character(const ParsedCharacter& character, const Placement& at) {
   const bool whole = character.kind == ParsedCharacter::kWhole;
   const bool mayBePlain = whole && character.lead >= 0xC2 && character.lead <= 0xF4 &&
                           !vterm_unicode_is_combining(character.codepoint);
@@ -28,7 +29,7 @@ void PlainTextMarks::Character(const ParsedCharacter& character, Placement& at) 
 // C0 controls run wherever they come, even inside a sequence or a string.
 // A line feed on the bottom row leaves a pending wrap pending, one above it
 // ends the wrap: text since the last return may have left one.
-void PlainTextMarks::Control(unsigned char c, Where where, Placement& at) {
+void PlainTextMarks::Control(unsigned char c, Where where, const Placement& at) {
   if (where == Where::kText) {
     ElementStarts(c == '\r' || (c == '\n' && !textSinceReturn_) || c == '\t', true, at.begin);
     if (inPlain_ && c == '\r') lastReturn_ = at.begin;
@@ -39,12 +40,12 @@ void PlainTextMarks::Control(unsigned char c, Where where, Placement& at) {
   if (c == '\r') textSinceReturn_ = false;
 }
 
-void PlainTextMarks::Ignored(unsigned char, Where where, Placement& at) {
+void PlainTextMarks::Ignored(unsigned char, Where where, const Placement& at) {
   if (where == Where::kText) ElementStarts(false, true, at.begin);
   callStarts_ = true;
 }
 
-void PlainTextMarks::Cancel(unsigned char, Where where, Placement& at) {
+void PlainTextMarks::Cancel(unsigned char, Where where, const Placement& at) {
   if (where == Where::kText)
     ElementStarts(false, true, at.begin);
   else
@@ -52,7 +53,7 @@ void PlainTextMarks::Cancel(unsigned char, Where where, Placement& at) {
   callStarts_ = true;
 }
 
-void PlainTextMarks::Escape(Where& where, Placement& at) {
+void PlainTextMarks::Escape(const Where& where, const Placement& at) {
   if (where == Where::kText) {
     ElementStarts(true, true, at.begin);
     sequenceStart_ = at.begin;
@@ -62,16 +63,23 @@ void PlainTextMarks::Escape(Where& where, Placement& at) {
   callStarts_ = true;
 }
 
-void PlainTextMarks::EscapeDispatch(const ParsedEscape& escape, Placement&) {
+void PlainTextMarks::EscapeDispatch(const ParsedEscape& escape, const Placement&) {
   if (escape.c1 && (escape.final == 'N' || escape.final == 'O')) gaveUp_ = true;  // SS2, SS3
   SequenceNotPlain();
 }
 
-void PlainTextMarks::CsiDispatch(ParsedCsi& csi, Placement& at) {
+void PlainTextMarks::CsiDispatch(const ParsedCsi& csi, const Placement& at) {
   if (inPlain_ && csi.valid && csi.bare && csi.Plain() && csi.final == 'm')
-    sink_.marks->push_back({ScanMark::kSgr, csi.Value(0) <= 0, sequenceStart_, at.end});
+    sink_.marks->push_back({ScanMark::kSgr, Resets(csi), sequenceStart_, at.end});
   else
     SequenceNotPlain();
+}
+
+bool PlainTextMarks::UnderlineFirstResets(const ParsedCsi& csi) {
+  if (SeesUnderline(csi)) return false;
+  int first = 0;
+  while (first < csi.args && csi.Value(first) == 58) first = csi.SgrEnd(first, true);
+  return first < csi.args && csi.Value(first) <= 0;
 }
 
 // Where an element of the output begins in the normal state: plain text may

@@ -28,18 +28,18 @@ class PlainTextMarks final : public ParserListener {
   void Restart() { inPlain_ = false; }
 
   void WriteStarts() override { callStarts_ = true; }  // each write is parsed on its own
-  void Text(std::string_view run, Placement& at) override;
-  void Character(const ParsedCharacter& character, Placement& at) override;
-  void Control(unsigned char c, Where where, Placement& at) override;
-  void Ignored(unsigned char c, Where where, Placement& at) override;
-  void Cancel(unsigned char c, Where where, Placement& at) override;
-  void Escape(Where& where, Placement& at) override;
-  void SequenceBytes(std::string_view, Placement&) override {}
-  void EscapeDispatch(const ParsedEscape& escape, Placement& at) override;
-  void CsiDispatch(ParsedCsi& csi, Placement& at) override;
-  void StringStarts(unsigned char, Placement&) override { SequenceNotPlain(); }
-  void StringBytes(std::string_view, Placement&) override {}
-  void StringEnds(unsigned char, Placement&) override {}
+  void Text(std::string_view run, const Placement& at) override;
+  void Character(const ParsedCharacter& character, const Placement& at) override;
+  void Control(unsigned char c, Where where, const Placement& at) override;
+  void Ignored(unsigned char c, Where where, const Placement& at) override;
+  void Cancel(unsigned char c, Where where, const Placement& at) override;
+  void Escape(const Where& where, const Placement& at) override;
+  void SequenceBytes(std::string_view, const Placement&) override {}
+  void EscapeDispatch(const ParsedEscape& escape, const Placement& at) override;
+  void CsiDispatch(const ParsedCsi& csi, const Placement& at) override;
+  void StringStarts(unsigned char, const Placement&) override { SequenceNotPlain(); }
+  void StringBytes(std::string_view, const Placement&) override {}
+  void StringEnds(unsigned char, const Placement&) override {}
 
  private:
   void ElementStarts(bool mayBePlain, bool cutsText, std::uint64_t at);
@@ -48,6 +48,12 @@ class PlainTextMarks final : public ParserListener {
     if (inPlain_) NotPlain(sequenceStart_);
   }
   bool Allowed() const;
+  // What libvterm reads first of the SGR is a reset; the mends may have
+  // left underline colours out before it.
+  static bool Resets(const ParsedCsi& csi) {
+    return csi.Value(0) == 58 ? UnderlineFirstResets(csi) : csi.Value(0) <= 0;
+  }
+  static bool UnderlineFirstResets(const ParsedCsi& csi);
 
   ScanSink& sink_;
   const OutputParser& parser_;
