@@ -71,13 +71,25 @@ void TerminalMachine::CellsCopied(std::size_t firstCell, std::size_t count) {
 
 // --- KeyboardPort ---
 
-std::optional<Keystroke> TerminalMachine::ReadKey() { return keys_.Pop(); }
-bool TerminalMachine::KeyWaiting() { return keys_.Waiting(); }
+// Keys are decoded as the program asks for them, so a paste is read where
+// the program stands when it comes to it: it types only where the program
+// shows its cursor, which it does only while it takes a line of text.
+std::optional<Keystroke> TerminalMachine::ReadKey() {
+  keys_.TypePastes(session_.Shape().visible);
+  return keys_.Pop();
+}
+
+bool TerminalMachine::KeyWaiting() {
+  keys_.TypePastes(session_.Shape().visible);
+  return keys_.Waiting();
+}
 
 // Shows the frame, then blocks until a key, a signal or the escape delay.
-// The shell is not watched: its output is to wait.
+// The shell is not watched: its output is to wait. A paste dropped rings
+// the bell.
 void TerminalMachine::Idle() {
-  if (keys_.Waiting()) return;
+  if (KeyWaiting()) return;
+  if (keys_.TakeDroppedPaste()) relay_.Terminal().Write("\a");
   relay_.Terminal().Write(session_.Paint());
   const std::optional<Clock::time_point> deadline = keys_.Deadline();
   const Relay::Awake awake = relay_.WaitAwake(deadline);
@@ -88,6 +100,7 @@ void TerminalMachine::Idle() {
   } else if (Due(deadline)) {
     keys_.Expire();
   }
+  if (keys_.TakeDroppedPaste()) relay_.Terminal().Write("\a");
 }
 
 // --- ResidencyPort ---
@@ -181,7 +194,8 @@ void TerminalMachine::KeepGiveBackReady() {
 // The cells the program drew over are painted back from the shadow and the
 // state is put back; then what the program left (its banner, its farewell)
 // is written as text from the cursor, and the shell learns of a resize that
-// came meanwhile. The terminal's answers held while awake go to the shell.
+// came meanwhile. The terminal's answers held while awake go to the shell,
+// and then, as they came, the bytes typed after the key that ended the wake.
 void TerminalMachine::HandBack() {
   std::string bytes;
   const bool resized = session_.ResizedAwake();
@@ -197,8 +211,9 @@ void TerminalMachine::HandBack() {
   if (ShadowClient* shadow = relay_.Shadow()) shadow->Feed(text);
   relay_.Terminal().Write(Synchronized(bytes + text));
   relay_.Terminal().KeepScreenGiveBack({});
-  if (const std::string replies = keys_.TakeReplies(); !replies.empty())
-    relay_.SendToShell(replies);
+  std::string given = keys_.TakeReplies();
+  given += keys_.TakeUnread();
+  relay_.SendToShell(given);
   keys_.Clear();
   if (resized) relay_.Resized();
   session_.Settle();

@@ -5,6 +5,8 @@
 #include <vterm.h>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "machine/terminal/dos/testing/marker_squatter.h"
 #include "machine/terminal/testing/zcg_steps.h"
@@ -803,6 +805,96 @@ TEST(Zcg, AWakeThatEndsAtAnotherSizeGivesBackTheScreenAtThatSize) {
     RunCommand(zcg, "clear; stty size");
     EXPECT_TRUE(zcg.WaitForText(std::to_string(row.toRows) + " " + std::to_string(row.toColumns)))
         << zcg.Terminal().ScreenText();
+  }
+}
+
+// An application that keeps every byte it is sent, in raw mode, in the file
+// `got` until it reads '#', and then says so (the command line it is typed
+// on holds no 42); `setup` runs first.
+std::string Recorder(std::string_view setup) {
+  return std::string(setup) +
+         "stty raw -echo; : > got; while c=$(dd bs=1 count=1 2>/dev/null; echo .) && "
+         "[ \"$c\" != '#.' ]; do printf %s \"${c%.}\" >> got; done; stty sane; echo "
+         "recorded-$((6*7))";
+}
+
+std::string Received(ZcgUnderTest& zcg) {
+  zcg.Type("#");
+  EXPECT_TRUE(zcg.WaitForText("recorded-42")) << zcg.Terminal().ScreenText();
+  std::ifstream file(zcg.Directory() + "/got", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void Paste(ZcgUnderTest& zcg, const std::string& text) {
+  zcg.Press([&](TerminalModel& t) { t.Paste(text); });
+}
+
+constexpr std::string_view kUp = "\x1b[A";
+
+// Nothing typed is lost or misread at either end of a wake: what follows the
+// key that ends it reaches the application as it was typed, and a paste
+// while the pop-up is up types only into the converter's entry line. It is
+// dropped whole anywhere else, with the bell, whatever keys it holds, even
+// where the application left bracketed paste off.
+TEST(Zcg, NothingTypedIsLostOrMisreadAroundAWake) {
+  struct Row {
+    const char* label;
+    std::string application;                   // run from the shell; empty: the shell itself
+    std::function<void(ZcgUnderTest&)> steps;  // from the menu as it opens
+    bool menuStaysUp;                          // after the steps
+    bool bell;                                 // a paste was dropped
+    std::string received;                      // by the application, byte for byte
+    const char* shown;                         // on the screen at the end
+  };
+  const Row rows[] = {
+      {"Quit's Enter and a line in one write", Recorder(""),
+       [](ZcgUnderTest& zcg) { zcg.Type(std::string(kUp) + "\recho hi\r"); }, false, false,
+       "echo hi\r", "recorded-42"},
+      {"Q, then typed text", "", [](ZcgUnderTest& zcg) { zcg.Type("qecho typed-$((6*7))\r"); },
+       false, false, "", "typed-42"},
+      {"a bracketed paste into the menu starting with q", Recorder("printf '\\033[?2004h'; "),
+       [](ZcgUnderTest& zcg) { Paste(zcg, "quit\recho pasted\r"); }, true, true, "", "recorded-42"},
+      {"a paste over an application that left bracketed paste off", Recorder(""),
+       [](ZcgUnderTest& zcg) { Paste(zcg, "q\r\x1b[A\r" + std::string(3000, 'x')); }, true, true,
+       "after", "recorded-42"},
+      {"a paste into the converter's entry line", Recorder(""),
+       [](ZcgUnderTest& zcg) {
+         zcg.Type("\x1b[B\r");
+         ASSERT_TRUE(zcg.WaitForText("Enter a number"));
+         Paste(zcg, "h1f\rq");
+         zcg.Type("\r");
+         ASSERT_TRUE(zcg.WaitForText("Hexideciaml: 1F")) << zcg.Terminal().ScreenText();
+         zcg.Type("x");
+         ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }));
+         zcg.Type("\x1b[B\x1b[B\r");  // from Number Conv down to Quit
+       },
+       false, false, "", "recorded-42"},
+  };
+
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ZcgUnderTest zcg;
+    WaitForPrompt(zcg);
+    if (!row.application.empty()) {
+      RunCommand(zcg, row.application);
+      zcg.WaitForQuiet(milliseconds(200));
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+    const std::size_t before = zcg.Output().size();
+    ASSERT_NO_FATAL_FAILURE(row.steps(zcg));
+    zcg.WaitForQuiet(milliseconds(200));
+    EXPECT_EQ(zcg.Output().find('\a', before) != std::string::npos, row.bell) << "the bell";
+    if (row.menuStaysUp) {
+      EXPECT_TRUE(MenuIsUp(zcg.Terminal())) << zcg.Terminal().ScreenText();
+      ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+      // Bracketed paste is as the application left it.
+      if (row.received == "after") Paste(zcg, "after");
+    }
+    if (!row.application.empty()) {
+      EXPECT_EQ(Received(zcg), row.received);
+    }
+    EXPECT_TRUE(zcg.WaitForText(row.shown)) << zcg.Terminal().ScreenText();
+    EXPECT_FALSE(MenuIsUp(zcg.Terminal()));
   }
 }
 

@@ -22,6 +22,15 @@ int WindowStart(int size, int window, int cursor) {
   return std::clamp(middle, lowest, std::max(lowest, highest));
 }
 
+// Bracketed paste (xterm's mode 2004) is on while the pop-up is up, so that
+// the keys read can tell every paste from typing; an application that left
+// it off has it off again.
+std::string PasteMarked(const KeyModes& modes) { return modes.bracketedPaste ? "" : "\x1b[?2004h"; }
+
+std::string PasteMarkedAsLeft(const KeyModes& modes) {
+  return modes.bracketedPaste ? "" : "\x1b[?2004l";
+}
+
 }  // namespace
 
 std::string PopUpSession::Begin(ScreenPicture picture) {
@@ -34,7 +43,7 @@ std::string PopUpSession::Begin(ScreenPicture picture) {
   shape_ = DosShapeOf(state);
   renderer_.Begin(atWake_, top_, left_, state);
   drawn_ = true;
-  return EnterDrawing(state);
+  return EnterDrawing(state) + PasteMarked(picture_.modes);
 }
 
 void PopUpSession::Place() {
@@ -56,13 +65,15 @@ std::string PopUpSession::Paint() {
 // The cursor's style is given back only if it was changed.
 std::string PopUpSession::GiveBack() {
   return renderer_.GiveBack(picture_.grid) +
-         LeaveDrawing(picture_.state, picture_.grid, renderer_.CursorStyleChanged());
+         LeaveDrawing(picture_.state, picture_.grid, renderer_.CursorStyleChanged()) +
+         PasteMarkedAsLeft(picture_.modes);
 }
 
 // Whatever frame a signal cut short may have changed the cursor's style.
 std::string PopUpSession::GiveBackInFull() const {
   return renderer_.GiveBackInFull(picture_.grid) +
-         LeaveDrawing(picture_.state, picture_.grid, /*cursorStyleChanged=*/true);
+         LeaveDrawing(picture_.state, picture_.grid, /*cursorStyleChanged=*/true) +
+         PasteMarkedAsLeft(picture_.modes);
 }
 
 std::string PopUpSession::End() {
@@ -98,7 +109,7 @@ std::string PopUpSession::Resume(ScreenPicture picture, ScreenSize size, bool re
   picture_ = std::move(picture);
   renderer_.Begin(atWake_, top_, left_, picture_.state);
   renderer_.Forget(top_, left_, size.rows, size.columns);
-  return EnterDrawing(picture_.state);
+  return EnterDrawing(picture_.state) + PasteMarked(picture_.modes);
 }
 
 }  // namespace zcg::terminal

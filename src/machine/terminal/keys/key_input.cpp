@@ -22,12 +22,17 @@ bool MayBeginControlString(std::string_view bytes) {
 
 void KeyInput::Add(std::string_view bytes, Clock::time_point now) {
   pending_ += bytes;
+  lastAdded_ = now;
   Decode(false);
-  if (run_ != Run::kNone) {
-    deadline_ = now + kRunGiveUp;
-  } else {
-    deadline_ = pending_.empty() ? std::nullopt : std::optional(now + kEscapeDelay);
-  }
+}
+
+// A run waits for its end, anything else for the escape delay; a key
+// decoded ahead waits for nothing.
+std::optional<Clock::time_point> KeyInput::Deadline() const {
+  if (!lastAdded_) return std::nullopt;
+  if (run_ != Run::kNone) return *lastAdded_ + kRunGiveUp;
+  if (pending_.empty() || !keys_.empty()) return std::nullopt;
+  return *lastAdded_ + kEscapeDelay;
 }
 
 void KeyInput::Expire() {
@@ -37,17 +42,20 @@ void KeyInput::Expire() {
   } else {
     Decode(true);
   }
-  // Idle, the decoder settles everything; whatever it could not is no key.
-  pending_.clear();
-  deadline_.reset();
+  // Idle, the decoder settles everything up to the next key; whatever it
+  // could not is no key.
+  if (keys_.empty()) pending_.clear();
+  lastAdded_.reset();
 }
 
-// One pass over what waits, erased once at the end: a read may hold a
-// few thousand keys.
+// One pass over what waits, erased once at the end, and only as far as the
+// next key: what follows it may be the application's (the key may end the
+// wake), so it stays as it came. A paste or a control string under way is
+// read on, since its bytes are its own.
 void KeyInput::Decode(bool inputIdle) {
   const std::string_view bytes = pending_;
   std::size_t at = 0;
-  while (at < bytes.size()) {
+  while (at < bytes.size() && (keys_.empty() || run_ != Run::kNone)) {
     const std::string_view rest = bytes.substr(at);
     std::optional<std::size_t> taken;
     switch (run_) {
@@ -77,7 +85,7 @@ std::optional<std::size_t> KeyInput::ReadKey(std::string_view bytes, bool inputI
     case Decoded::kNeedMore:
       return std::nullopt;
     case Decoded::kKey:
-      keys_.push_back(result.key);
+      keys_.push_back({result.key, std::string(bytes.substr(0, length))});
       break;
     case Decoded::kDropped:
       break;
@@ -89,7 +97,8 @@ std::optional<std::size_t> KeyInput::ReadKey(std::string_view bytes, bool inputI
     }
     case Decoded::kPasteStart:
       run_ = Run::kPaste;
-      pasteTyping_ = true;
+      pasteTyping_ = typePastes_;
+      droppedPaste_ = droppedPaste_ || !typePastes_;
       pasteTyped_ = 0;
       break;
     case Decoded::kStringStart:
@@ -139,7 +148,8 @@ std::optional<std::size_t> KeyInput::TypePasted(std::string_view bytes) {
     const DecodeResult character = DecodeKey(rest, false, DecoderSettings{});
     if (character.status == Decoded::kNeedMore) break;  // a character the read cut in two
     if (character.status == Decoded::kKey) {
-      keys_.push_back(character.key);
+      keys_.push_back({character.key,
+                       std::string(rest.substr(0, std::max<std::size_t>(character.consumed, 1)))});
       if (++pasteTyped_ == kPasteKeysTyped) pasteTyping_ = false;
     }
     at += std::max<std::size_t>(character.consumed, 1);
@@ -173,17 +183,31 @@ void KeyInput::EndRun() {
 }
 
 std::optional<Keystroke> KeyInput::Pop() {
-  if (keys_.empty()) return std::nullopt;
-  const Keystroke key = keys_.front();
+  if (!Waiting()) return std::nullopt;
+  const Keystroke key = keys_.front().key;
   keys_.pop_front();
   return key;
+}
+
+bool KeyInput::Waiting() {
+  if (keys_.empty()) Decode(false);
+  return !keys_.empty();
 }
 
 void KeyInput::Clear() {
   pending_.clear();
   keys_.clear();
-  deadline_.reset();
+  lastAdded_.reset();
   EndRun();
+}
+
+std::string KeyInput::TakeUnread() {
+  std::string unread;
+  for (const Typed& typed : keys_) unread += typed.bytes;
+  unread += pending_;
+  keys_.clear();
+  pending_.clear();
+  return unread;
 }
 
 std::string KeyInput::TakeReplies() { return std::exchange(replies_, {}); }

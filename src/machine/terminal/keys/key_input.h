@@ -5,20 +5,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/ports/keyboard_port.h"
 #include "machine/terminal/keys/key_decoder.h"
 #include "machine/terminal/keys/key_modes.h"
 
 // The keyboard buffer while the program is awake: terminal input decoded
-// into keystrokes as it arrives. A sequence that is not yet complete waits
-// for more input or for the escape delay, whichever comes first; time is
-// passed in, so the delay needs no clock here.
+// into keystrokes as the program asks for them, one key ahead of it, so that
+// what comes after the key that ends the wake stays as it was typed and goes
+// to the application. A sequence that is not yet complete waits for more
+// input or for the escape delay, whichever comes first; time is passed in,
+// so the delay needs no clock here.
 //
 // The terminal stays in the application's modes meanwhile, so besides keys
 // it sends reports, which are dropped, bracketed pastes, of which only the
-// first characters are typed, and answers to what the application asked
-// just before the wake, which are kept for it.
+// first characters are typed where the program takes text and which are
+// dropped whole elsewhere, and answers to what the application asked just
+// before the wake, which are kept for it.
 namespace zcg::terminal {
 
 using Clock = std::chrono::steady_clock;
@@ -45,14 +49,24 @@ class KeyInput {
   // The deadline passed: what waits is decoded as far as it goes, and a
   // paste or control string still open is given up.
   void Expire();
-  // When Expire is due; nothing while no bytes wait.
-  std::optional<Clock::time_point> Deadline() const { return deadline_; }
+  // When Expire is due; nothing while no bytes wait undecoded.
+  std::optional<Clock::time_point> Deadline() const;
 
   std::optional<Keystroke> Pop();
-  bool Waiting() const { return !keys_.empty(); }
+  bool Waiting();
   // Forgets bytes and keystrokes not yet taken, and a paste or control
   // string under way; replies already whole stay for TakeReplies.
   void Clear();
+  // What was typed after the last key taken, as it came: the keys decoded
+  // ahead (a pasted character as its own bytes) and what waits undecoded.
+  // Taken, it is forgotten.
+  std::string TakeUnread();
+
+  // Whether a paste that begins from here on types its first characters
+  // (the program takes text) or is dropped whole. They type unless told.
+  void TypePastes(bool type) { typePastes_ = type; }
+  // A paste was dropped since the last call: the bell is due.
+  bool TakeDroppedPaste() { return std::exchange(droppedPaste_, false); }
 
   // The answers to the application's queries that came, whole and in order;
   // they are the application's, to be sent on to it.
@@ -79,10 +93,19 @@ class KeyInput {
   std::optional<std::size_t> ReadString(std::string_view bytes);
   void EndRun();
 
+  // A key decoded ahead of the program, with the bytes it came in.
+  struct Typed {
+    Keystroke key;
+    std::string bytes;
+  };
+
   DecoderSettings settings_;
   std::string pending_;
-  std::deque<Keystroke> keys_;
-  std::optional<Clock::time_point> deadline_;
+  std::deque<Typed> keys_;
+  // When the last bytes came; nothing once Expire settled them.
+  std::optional<Clock::time_point> lastAdded_;
+  bool typePastes_ = true;
+  bool droppedPaste_ = false;
 
   Run run_ = Run::kNone;
   std::size_t pasteTyped_ = 0;

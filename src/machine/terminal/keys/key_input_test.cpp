@@ -270,3 +270,64 @@ TEST(KeyInput, DropsReportsSplitAcrossReads) {
 
 }  // namespace
 }  // namespace zcg::terminal
+
+namespace zcg::terminal {
+namespace {
+
+// What follows the key the program took last is the application's once the
+// wake ends: every byte of it as it came, however the reads cut it, and
+// whatever it holds (keys, a paste, reports). Answers are kept apart.
+TEST(KeyInput, LeavesWhatFollowsTheKeyTakenAsItCame) {
+  struct Row {
+    const char* label;
+    std::string input;
+    int taken;  // keys the program takes
+    std::string unread;
+    std::string replies;
+  };
+  const Row rows[] = {
+      {"a line typed on", "\recho hi\r", 1, "echo hi\r", ""},
+      {"keys in sequences", "\r\x1b[A\x1bOB\x1bp", 1, "\x1b[A\x1bOB\x1bp", ""},
+      {"a paste", "\r\x1b[200~q\r\x1b[201~x", 1, "\x1b[200~q\r\x1b[201~x", ""},
+      {"reports", "\r\x1b[I\x1b[<0;5;3M", 1, "\x1b[I\x1b[<0;5;3M", ""},
+      {"a report before the key", "\x1b[<0;5;3M\rrest", 1, "rest", ""},
+      {"an answer before, one after", "\x1b[?1;2c\rab\x1b[?6c", 1, "ab\x1b[?6c", "\x1b[?1;2c"},
+      {"two keys taken", "ab\rcd", 3, "cd", ""},
+      {"nothing after", "\r", 1, "", ""},
+      {"nothing taken", "abc", 0, "abc", ""},
+  };
+  for (const Row& row : rows) {
+    for (const std::size_t size : kPieceSizes) {
+      SCOPED_TRACE(std::string(row.label) + ", by " + std::to_string(size));
+      KeyInput input{DecoderSettings{}};
+      AddInPieces(input, row.input, size);
+      for (int i = 0; i < row.taken; ++i) ASSERT_TRUE(input.Pop());
+      EXPECT_EQ(input.TakeReplies(), row.replies);
+      EXPECT_EQ(input.TakeUnread(), row.unread);
+      EXPECT_EQ(input.TakeUnread(), "") << "taken once";
+      EXPECT_FALSE(input.Waiting());
+    }
+  }
+}
+
+// Where the program takes no text a paste is dropped whole and never acts as
+// keys; the keys around it still do, and the next paste where text is taken
+// types again.
+TEST(KeyInput, DropsAPasteWholeWhereNoTextIsTaken) {
+  for (const std::size_t size : kPieceSizes) {
+    SCOPED_TRACE(size);
+    KeyInput input{DecoderSettings{}};
+    input.TypePastes(false);
+    AddInPieces(input, "a\x1b[200~q\r" + std::string(5000, 'x') + "\x1b[201~b", size);
+    EXPECT_EQ(Keys(input), "ab");
+    EXPECT_TRUE(input.TakeDroppedPaste());
+    EXPECT_FALSE(input.TakeDroppedPaste()) << "said once";
+    input.TypePastes(true);
+    input.Add("\x1b[200~h1f\x1b[201~", kStart);
+    EXPECT_EQ(Keys(input), "h1f");
+    EXPECT_FALSE(input.TakeDroppedPaste());
+  }
+}
+
+}  // namespace
+}  // namespace zcg::terminal

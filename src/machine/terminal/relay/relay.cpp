@@ -60,7 +60,7 @@ void Relay::StartShell(ShellStart start) {
 }
 
 void Relay::SendToShell(std::string_view bytes) {
-  if (shell_) shell_->Send(bytes);
+  if (shell_ && !bytes.empty()) shell_->Send(bytes);
 }
 
 void Relay::WatchAlso(int fd, std::function<void()> readable) {
