@@ -169,7 +169,10 @@ class Tmux(Terminal):
         self.tmux("set-option", "-g", "remain-on-exit", "on")
 
     def stop(self) -> None:
+        path = self.tmux("display-message", "-p", "#{socket_path}", check=False).strip()
         self.tmux("kill-server", check=False)
+        if path:
+            Path(path).unlink(missing_ok=True)
 
     def type_line(self, text: str) -> None:
         self.tmux("send-keys", "-t", self.pane, "-l", text)
@@ -189,11 +192,10 @@ class Tmux(Terminal):
         screen = self.tmux("capture-pane", "-p", "-e", "-t", self.pane).split("\n")[:rows]
         history = self.tmux("capture-pane", "-p", "-e", "-t", self.pane, "-S", "-", "-E", "-1")
         cursor = (cx, cy) if shown else None
-        bg = [parse_tmux_line(line, cols)[1] for line in screen]
+        bg = tmux_backgrounds(screen, cols)
         bg += [[None] * cols for _ in range(rows - len(bg))]
-        text = [parse_tmux_line(line, cols)[0] for line in screen]
         return Frame(cols, rows, bg, cursor, (cols, rows, cx, cy, shown, tuple(screen), history),
-                     detail={"screen": screen, "history": history, "text": text, "at": (cx, cy)})
+                     detail={"screen": screen, "history": history, "at": (cx, cy)})
 
     def save_pair(self, popup: Frame, plain: Frame, stem: Path) -> None:
         for frame, side in ((popup, "popup"), (plain, "plain")):
@@ -246,28 +248,29 @@ class TmuxSplit(Tmux):
         self.tmux("resize-pane", "-t", self.pane, "-x", str(cols), "-y", str(rows))
 
 
-def parse_tmux_line(line: str, cols: int) -> tuple[str, list[object]]:
-    """Reads one row of `capture-pane -e` into its text and each cell's
-    background (None for the default, else the SGR form that set it)."""
-    text, bg, colour, i = [], [], None, 0
-    while i < len(line):
-        if line[i] == "\x1b" and line.startswith("\x1b[", i):
-            end = i + 2
-            while end < len(line) and not ("\x40" <= line[end] <= "\x7e"):
-                end += 1
-            if end < len(line) and line[end] == "m":
-                colour = sgr_background(line[i + 2:end], colour)
-            i = end + 1
-            continue
-        ch = line[i]
-        i += 1
-        if unicodedata.combining(ch):
-            continue
-        width = 2 if unicodedata.east_asian_width(ch) in "WF" else 1
-        text.append(ch)
-        bg.extend([colour] * width)
-    bg = (bg + [None] * cols)[:cols]
-    return "".join(text), bg
+def tmux_backgrounds(screen: list[str], cols: int) -> list[list[object]]:
+    """Each cell's background in rows of `capture-pane -e`: None for the
+    default, else the SGR form that set it. The pen runs on from one row to
+    the next, as tmux writes only what changes."""
+    grid, colour = [], None
+    for line in screen:
+        row, i = [], 0
+        while i < len(line):
+            if line.startswith("\x1b[", i):
+                end = i + 2
+                while end < len(line) and not ("\x40" <= line[end] <= "\x7e"):
+                    end += 1
+                if end < len(line) and line[end] == "m":
+                    colour = sgr_background(line[i + 2:end], colour)
+                i = end + 1
+                continue
+            ch = line[i]
+            i += 1
+            if not unicodedata.combining(ch):
+                row.extend([colour] * (2 if unicodedata.east_asian_width(ch) in "WF" else 1))
+        # tmux leaves out only blanks in the default colours at a row's end.
+        grid.append((row + [None] * cols)[:cols])
+    return grid
 
 
 def sgr_background(params: str, colour: object) -> object:
