@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "console/ports/cell_memory_scroll.h"
+#include "console/ports/cell_memory.h"
 #include "console/ports/code_page_437.h"
 
 namespace zcg::vpc {
@@ -61,12 +61,7 @@ class NoHooks final : public ServiceHooks {
 
 }  // namespace
 
-VirtualPc::VirtualPc() {
-  for (std::size_t i = 0; i < cells.size(); i += 2) {
-    cells[i] = ' ';
-    cells[i + 1] = 0x07;
-  }
-}
+VirtualPc::VirtualPc() { BlankCellMemory(cells, kLightGreyOnBlack); }
 
 Machine VirtualPc::Ports() { return Machine{*this, *this, *this, *this, *this, *this, *this}; }
 

@@ -2,16 +2,11 @@
 
 #include <algorithm>
 
-#include "console/ports/cell_memory_scroll.h"
+#include "console/ports/cell_memory.h"
 
 namespace zcg::terminal {
 
-ProgramScreen::ProgramScreen() : originals_(kCells) {
-  for (int i = 0; i < kCells; ++i) {
-    memory_[2 * static_cast<std::size_t>(i)] = ' ';
-    memory_[2 * static_cast<std::size_t>(i) + 1] = 0x07;
-  }
-}
+ProgramScreen::ProgramScreen() : originals_(kCells) { BlankCellMemory(memory_, kLightGreyOnBlack); }
 
 DosCell ProgramScreen::At(int index) const {
   const auto offset = 2 * static_cast<std::size_t>(index);

@@ -1,36 +1,24 @@
 #include "machine/terminal/one_shot/page_picture.h"
 
-#include <algorithm>
 #include <stdexcept>
 
+#include "console/ports/cell_memory.h"
 #include "console/ports/scan_codes.h"
 
 namespace zcg::terminal {
 namespace {
 
-constexpr std::uint8_t kLightGreyOnBlack = 0x07;
 // The space bar: a key every page takes as "any key" and none reads as a
 // command.
 constexpr Keystroke kSpace{' ', scan::kSpace};
 
-void Blank(std::span<std::uint8_t> cells, std::uint8_t attribute) {
-  for (std::size_t i = 0; i < cells.size(); i += 2) {
-    cells[i] = ' ';
-    cells[i + 1] = attribute;
-  }
-}
-
 }  // namespace
 
-PagePicture::PagePicture() { Blank(cells_, kLightGreyOnBlack); }
+PagePicture::PagePicture() { BlankCellMemory(cells_, kLightGreyOnBlack); }
 
 Machine PagePicture::Ports() { return {*this, *this, rest_, rest_, rest_, rest_, rest_}; }
 
-void PagePicture::ScrollUp(std::uint8_t attribute) {
-  const std::size_t row = 2 * kColumns;
-  std::copy(cells_.begin() + row, cells_.end(), cells_.begin());
-  Blank(std::span(cells_).last(row), attribute);
-}
+void PagePicture::ScrollUp(std::uint8_t attribute) { ScrollCellMemoryUp(cells_, attribute); }
 
 void PagePicture::TakePicture() {
   if (!picture_) picture_ = cells_;

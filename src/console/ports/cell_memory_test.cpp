@@ -1,4 +1,4 @@
-#include "console/ports/cell_memory_scroll.h"
+#include "console/ports/cell_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace zcg {
 namespace {
 
-TEST(CellMemoryScroll, MovesEveryRowUpAndBlanksTheLastInTheAttribute) {
+TEST(CellMemory, MovesEveryRowUpAndBlanksTheLastInTheAttribute) {
   // Each cell holds its row number and its column, so a cell that moves to
   // the wrong place shows where it came from.
   std::array<std::uint8_t, kScreenBytes> cells{};
