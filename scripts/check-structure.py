@@ -39,6 +39,9 @@ One line is printed per fault, and the exit status is 1 if there is any, for:
     file of its folder includes that library's folder: the link lines are the
     architecture, and one without an include claims a dependency that is not
     there;
+  - a folder of .h or .cpp files under src/ (src/ itself aside) that the
+    README's Layout does not give a line, or a line there for a folder
+    under src/ that is not there: the Layout is the map a newcomer reads;
   - a production file that nothing production reaches: the roots are
     src/main.cpp and the files of src/machine/virtual/ (the virtual PC is the
     machine the tests pick), and reaching a header reaches the .cpp beside it;
@@ -252,11 +255,42 @@ def link_faults(src, production, includes):
     return out
 
 
+def layout_faults(src, files):
+    """The README's Layout block against the folders under src/.
+
+    An entry is a line whose first word, at most a few blanks in, ends in a
+    slash; one indented under another is its sub-folder. Longer indents are
+    the entries' descriptions running on."""
+    readme = src.parent / "README.md"
+    section = re.search(r"^## Layout\n(.*?)(?=^## |\Z)", readme.read_text(), re.M | re.S)
+    block = section and re.search(r"^```\n(.*?)^```", section.group(1), re.M | re.S)
+    if not block:
+        return ["README.md: no Layout section with the folders in a ``` block"]
+    named, parents = set(), []
+    for line in block.group(1).splitlines():
+        entry = re.match(r"( {0,8})(\S+/)(?:\s|$)", line)
+        if not entry:
+            continue
+        indent, name = len(entry.group(1)), entry.group(2)
+        while parents and parents[-1][0] >= indent:
+            parents.pop()
+        path = (parents[-1][1] if parents else "") + name
+        parents.append((indent, path))
+        named.add(path.rstrip("/"))
+    held = {shown(folder_of(f)) for f in files if folder_of(f)}
+    out = [f"{folder}: the README's Layout gives it no line" for folder in sorted(held - named)]
+    for folder in sorted(n for n in named - held if n.startswith("src/")):
+        if not (src.parent / folder).is_dir():
+            out.append(f"README.md: the Layout names {folder}/, which is not there")
+    return out
+
+
 def faults(src):
     files, production, includes = read_tree(src)
     out = layer_faults(production, includes)
     out += shadow_faults(production, includes)
     out += link_faults(src, production, includes)
+    out += layout_faults(src, files)
 
     reached = set()
     todo = ["main.cpp"] + [f for f in production if folder_of(f) == "machine/virtual"]
@@ -279,8 +313,28 @@ def faults(src):
 
 
 # A tree that keeps every rule: the chain's top and bottom, both machines, and
-# the terminal machine's relay, wire and shadow.
+# the terminal machine's relay, wire and shadow. Names are relative to src/;
+# "../" is the checkout.
+README = """# A tree
+## Layout
+Words.
+```
+src/main.cpp          picks a machine
+src/control/          the program
+  testing/            its test support
+src/console/ports/    the ports
+src/machine/terminal/ a machine
+  relay/              its relay, whose words run on
+                      relay/ to the next line
+  shadow/             its shadow
+  wire/               between them
+src/machine/virtual/  another machine
+fuzz/                 outside src/
+```
+## After
+"""
 GOOD = {
+    "../README.md": README,
     "CMakeLists.txt": "add_executable(zcg main.cpp)\n"
     "target_link_libraries(zcg PRIVATE zcg_control zcg_terminal)\n",
     "main.cpp": '#include "control/app.h"\n#include "machine/terminal/term.h"\nint main() {}\n',
@@ -377,6 +431,18 @@ CASES = [
             "machine/terminal/term.cpp": GOOD["machine/terminal/term.cpp"]
             + '#include "terminal_machine.cpp"\n',
         },
+    ),
+    # The README's Layout: a folder it leaves out, and one it names that is gone.
+    (
+        "src/machine/terminal/relay/sub: the README's Layout gives it no line",
+        {
+            "machine/terminal/relay/sub/more.h": "",
+            "machine/terminal/relay/relay.cpp": '#include "relay.h"\n#include "sub/more.h"\n',
+        },
+    ),
+    (
+        "README.md: the Layout names src/machine/terminal/shadow/gone/, which is not there",
+        {"../README.md": README.replace("its shadow\n", "its shadow\n    gone/             moved\n")},
     ),
     # Includes and link lines.
     (
