@@ -24,18 +24,18 @@ void Renderer::Begin(const DisplayCells& atWake, int top, int left, const Screen
   left_ = left;
   rows_ = app.rows;
   columns_ = app.columns;
-  std::copy_n(atWake.begin(), std::min(atWake.size(), sent_.size()), sent_.begin());
-  leftEdgeDrawn_.fill(false);
-  rightEdgeDrawn_.fill(false);
-  region_ = ScrollRegion{app.top, app.bottom};
-  pen_.reset();
+  std::copy_n(atWake.begin(), std::min(atWake.size(), shown_.sent.size()), shown_.sent.begin());
+  shown_.leftEdgeDrawn.fill(false);
+  shown_.rightEdgeDrawn.fill(false);
+  shown_.region = ScrollRegion{app.top, app.bottom};
+  shown_.pen.reset();
   // Leaving origin mode homes the cursor, and so may leaving the left and
   // right margins on some terminals; from a pending wrap, where a move
   // starts differs between terminals.
   if (app.origin || app.leftRightMarginMode || app.pendingWrap) {
-    at_.reset();
+    shown_.at.reset();
   } else {
-    at_ = Position{app.cursorRow, app.cursorColumn};
+    shown_.at = Position{app.cursorRow, app.cursorColumn};
   }
   cursorVisible_ = app.cursorVisible;
   style_ = app.cursorStyle;
@@ -47,63 +47,66 @@ void Renderer::Forget(int top, int left, int terminalRows, int terminalColumns) 
   left_ = left;
   rows_ = terminalRows;
   columns_ = terminalColumns;
-  std::fill(sent_.begin(), sent_.end(), std::nullopt);
+  std::fill(shown_.sent.begin(), shown_.sent.end(), std::nullopt);
   // Terminals differ in what a resize does to the region: xterm resets it,
   // others keep or trim it.
-  region_.reset();
-  at_.reset();
+  shown_.region.reset();
+  shown_.at.reset();
 }
 
 std::string Renderer::Render(const Frame& wanted) {
   std::string out;
-  DrawCells(out, wanted.cells);
+  DrawCells(out, wanted.cells, shown_);
   PlaceCursor(out, wanted.cursor);
   return out;
 }
 
-std::string Renderer::GiveBack(const CellGrid& grid) {
+std::string Renderer::GiveBack(const CellGrid& grid) { return GiveBackOver(grid, shown_); }
+
+// Nothing of what was sent is trusted: every cell is drawn, from no known
+// pen or position, and every cut character at the edges mended.
+std::string Renderer::GiveBackInFull(const CellGrid& grid) const {
+  Shown nothing;
+  std::fill(nothing.sent.begin(), nothing.sent.end(), std::nullopt);
+  nothing.region.reset();
+  return GiveBackOver(grid, nothing);
+}
+
+std::string Renderer::GiveBackOver(const CellGrid& grid, Shown& shown) const {
   DisplayCells originals;
   CopyWindow(grid, top_, left_, originals);
   std::string out;
-  DrawCells(out, originals);
+  DrawCells(out, originals, shown);
   const int columns = std::min(grid.columns, columns_);
   for (int row = 0; row < VisibleRows() && top_ + row < grid.rows; ++row) {
     const int gridRow = top_ + row;
-    if (leftEdgeDrawn_[row] && left_ > 0 && left_ < columns && grid.At(gridRow, left_).width == 0) {
-      MendCutCharacter(out, grid, gridRow, left_ - 1);
-      sent_[CellIndex(row, 0)] = grid.At(gridRow, left_);
-      leftEdgeDrawn_[row] = false;
+    if (shown.leftEdgeDrawn[row] && left_ > 0 && left_ < columns &&
+        grid.At(gridRow, left_).width == 0) {
+      MendCutCharacter(out, grid, gridRow, left_ - 1, shown);
+      shown.sent[CellIndex(row, 0)] = grid.At(gridRow, left_);
+      shown.leftEdgeDrawn[row] = false;
     }
     const int last = left_ + kColumns - 1;
-    if (rightEdgeDrawn_[row] && last + 1 < columns && grid.At(gridRow, last).width == 2) {
-      MendCutCharacter(out, grid, gridRow, last);
-      sent_[CellIndex(row, kColumns - 1)] = grid.At(gridRow, last);
-      rightEdgeDrawn_[row] = false;
+    if (shown.rightEdgeDrawn[row] && last + 1 < columns && grid.At(gridRow, last).width == 2) {
+      MendCutCharacter(out, grid, gridRow, last, shown);
+      shown.sent[CellIndex(row, kColumns - 1)] = grid.At(gridRow, last);
+      shown.rightEdgeDrawn[row] = false;
     }
   }
   return out;
 }
 
-std::string Renderer::GiveBackInFull(const CellGrid& grid) const {
-  Renderer unknowing = *this;
-  unknowing.Forget(top_, left_, rows_, columns_);
-  unknowing.pen_.reset();
-  unknowing.leftEdgeDrawn_.fill(false);
-  unknowing.rightEdgeDrawn_.fill(false);
-  return unknowing.GiveBack(grid);
-}
-
-void Renderer::DrawCells(std::string& out, const DisplayCells& wanted) {
+void Renderer::DrawCells(std::string& out, const DisplayCells& wanted, Shown& shown) const {
   const int rows = VisibleRows();
   const int columns = VisibleColumns();
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       const int i = CellIndex(row, column);
-      if (wanted[i] == sent_[i]) continue;
+      if (wanted[i] == shown.sent[i]) continue;
       if (IsEmpty(wanted[i])) {
-        column += EraseRun(out, wanted, row, column) - 1;
+        column += EraseRun(out, wanted, row, column, shown) - 1;
       } else {
-        DrawCell(out, wanted, row, column);
+        DrawCell(out, wanted, row, column, shown);
       }
     }
   }
@@ -111,32 +114,33 @@ void Renderer::DrawCells(std::string& out, const DisplayCells& wanted) {
 
 // Draws the window's cell at (row, column); a right half is drawn with its
 // left.
-void Renderer::DrawCell(std::string& out, const DisplayCells& wanted, int row, int column) {
+void Renderer::DrawCell(std::string& out, const DisplayCells& wanted, int row, int column,
+                        Shown& shown) const {
   const int i = CellIndex(row, column);
   const DisplayCell& cell = wanted[i];
   if (cell.width == 0 && column > 0 && wanted[i - 1].width == 2) {
-    DrawCell(out, wanted, row, column - 1);
+    DrawCell(out, wanted, row, column - 1, shown);
     return;
   }
-  MoveTo(out, wanted, row, column);
-  SetPen(out, cell.style);
+  MoveTo(out, wanted, row, column, shown);
+  SetPen(out, cell.style, shown);
   const bool wide = cell.width == 2 && column + 1 < VisibleColumns();
   if (cell.width == 2 && !wide) {
     out += ' ';  // half a wide character does not fit: the edge stays blank
   } else {
     AppendCharacters(out, cell);
   }
-  sent_[i] = cell;
-  if (wide) sent_[i + 1] = wanted[i + 1];
-  MarkDrawn(row, column, wide ? 2 : 1);
+  shown.sent[i] = cell;
+  if (wide) shown.sent[i + 1] = wanted[i + 1];
+  MarkDrawn(row, column, wide ? 2 : 1, shown);
   const int next = left_ + column + (wide ? 2 : 1);
   // A wide character's advance is the terminal's own guess, and the last
   // column leaves the cursor there or past it as the terminal sees fit.
   // After either, the position is not known.
   if (wide || next >= columns_) {
-    at_.reset();
+    shown.at.reset();
   } else {
-    at_ = Position{top_ + row, next};
+    shown.at = Position{top_ + row, next};
   }
 }
 
@@ -144,20 +148,21 @@ void Renderer::DrawCell(std::string& out, const DisplayCells& wanted, int row, i
 // filled with blanks, so the terminal holds them as empty as the
 // application's screen does; the cursor stays. Gives the number of cells
 // erased.
-int Renderer::EraseRun(std::string& out, const DisplayCells& wanted, int row, int column) {
+int Renderer::EraseRun(std::string& out, const DisplayCells& wanted, int row, int column,
+                       Shown& shown) const {
   const int start = CellIndex(row, column);
   const CellStyle& style = wanted[start].style;
   const int columns = VisibleColumns();
   int count = 0;
   for (int c = column; c < columns; ++c) {
     const int i = CellIndex(row, c);
-    if (!IsEmpty(wanted[i]) || wanted[i].style != style || wanted[i] == sent_[i]) break;
-    sent_[i] = wanted[i];
+    if (!IsEmpty(wanted[i]) || wanted[i].style != style || wanted[i] == shown.sent[i]) break;
+    shown.sent[i] = wanted[i];
     ++count;
   }
-  MoveTo(out, wanted, row, column);
-  SetPen(out, style);
-  MarkDrawn(row, column, count);
+  MoveTo(out, wanted, row, column, shown);
+  SetPen(out, style, shown);
+  MarkDrawn(row, column, count, shown);
   // EL (8.3.41) erases to the end of the terminal's row, so it does the same
   // only where the window ends with the row; elsewhere it would take the
   // application's cells to the right with it.
@@ -170,57 +175,61 @@ int Renderer::EraseRun(std::string& out, const DisplayCells& wanted, int row, in
   return count;
 }
 
-void Renderer::MarkDrawn(int row, int firstColumn, int count) {
-  if (firstColumn == 0) leftEdgeDrawn_[row] = true;
-  if (firstColumn + count == kColumns) rightEdgeDrawn_[row] = true;
+void Renderer::MarkDrawn(int row, int firstColumn, int count, Shown& shown) {
+  if (firstColumn == 0) shown.leftEdgeDrawn[row] = true;
+  if (firstColumn + count == kColumns) shown.rightEdgeDrawn[row] = true;
 }
 
 // Writes the wide character whose first half is the grid's (row, column)
 // whole again, in its own colours.
-void Renderer::MendCutCharacter(std::string& out, const CellGrid& grid, int row, int column) {
+void Renderer::MendCutCharacter(std::string& out, const CellGrid& grid, int row, int column,
+                                Shown& shown) const {
   const Position to{row, column};
-  out += CursorMove(at_, to, region_);
+  out += CursorMove(shown.at, to, shown.region);
   const DisplayCell& cell = grid.At(row, column);
-  SetPen(out, cell.style);
+  SetPen(out, cell.style, shown);
   AppendCharacters(out, cell);
-  at_.reset();
+  shown.at.reset();
 }
 
-void Renderer::MoveTo(std::string& out, const DisplayCells& wanted, int row, int column) {
+void Renderer::MoveTo(std::string& out, const DisplayCells& wanted, int row, int column,
+                      Shown& shown) const {
   const Position to{top_ + row, left_ + column};
-  if (at_ == to) return;
-  if (ReprintGap(out, wanted, row, column)) return;
-  out += CursorMove(at_, to, region_);
-  at_ = to;
+  if (shown.at == to) return;
+  if (ReprintGap(out, wanted, row, column, shown)) return;
+  out += CursorMove(shown.at, to, shown.region);
+  shown.at = to;
 }
 
 // A short run of unchanged cells in the current pen between the cursor and
 // the window's (row, column) costs fewer bytes printed again than skipped.
-bool Renderer::ReprintGap(std::string& out, const DisplayCells& wanted, int row, int column) {
-  if (!at_ || !pen_ || at_->row != top_ + row) return false;
-  const int from = at_->column - left_;
+bool Renderer::ReprintGap(std::string& out, const DisplayCells& wanted, int row, int column,
+                          Shown& shown) const {
+  if (!shown.at || !shown.pen || shown.at->row != top_ + row) return false;
+  const int from = shown.at->column - left_;
   if (from < 0 || column <= from || column - from > kLongestReprint) return false;
   for (int c = from; c < column; ++c) {
     const DisplayCell& cell = wanted[CellIndex(row, c)];
-    if (!ReprintsAsOneByte(cell) || cell.style != *pen_ || cell != sent_[CellIndex(row, c)])
+    if (!ReprintsAsOneByte(cell) || cell.style != *shown.pen ||
+        cell != shown.sent[CellIndex(row, c)])
       return false;
   }
   for (int c = from; c < column; ++c) AppendCharacters(out, wanted[CellIndex(row, c)]);
-  at_ = Position{top_ + row, left_ + column};
+  shown.at = Position{top_ + row, left_ + column};
   return true;
 }
 
-void Renderer::SetPen(std::string& out, const CellStyle& style) {
-  out += pen_ ? SgrChange(*pen_, style) : SgrFromReset(style);
-  pen_ = style;
+void Renderer::SetPen(std::string& out, const CellStyle& style, Shown& shown) {
+  out += shown.pen ? SgrChange(*shown.pen, style) : SgrFromReset(style);
+  shown.pen = style;
 }
 
 void Renderer::PlaceCursor(std::string& out, const TerminalCursor& cursor) {
   const bool onScreen = cursor.row < VisibleRows() && cursor.column < VisibleColumns();
   if (cursor.visible && onScreen) {
     const Position to{top_ + cursor.row, left_ + cursor.column};
-    if (at_ != to) out += CursorMove(at_, to, region_);
-    at_ = to;
+    if (shown_.at != to) out += CursorMove(shown_.at, to, shown_.region);
+    shown_.at = to;
     if (cursor.style != style_) {
       out += CursorStyleSequence(cursor.style);
       style_ = cursor.style;

@@ -51,31 +51,43 @@ class Renderer {
   bool CursorStyleChanged() const { return styleChanged_; }
 
  private:
-  void DrawCells(std::string& out, const DisplayCells& wanted);
-  void DrawCell(std::string& out, const DisplayCells& wanted, int row, int column);
-  int EraseRun(std::string& out, const DisplayCells& wanted, int row, int column);
-  void MarkDrawn(int row, int firstColumn, int count);
-  void MendCutCharacter(std::string& out, const CellGrid& grid, int row, int column);
-  void MoveTo(std::string& out, const DisplayCells& wanted, int row, int column);
-  bool ReprintGap(std::string& out, const DisplayCells& wanted, int row, int column);
-  void SetPen(std::string& out, const CellStyle& style);
+  // What the terminal is known to show in the window, and where its pen,
+  // cursor and scrolling region stand: what the next bytes are taken
+  // against. Nothing where that is not known.
+  struct Shown {
+    std::vector<std::optional<DisplayCell>> sent =
+        std::vector<std::optional<DisplayCell>>(kCells, DisplayCell{});
+    // Whether the window's first and last cell of each row were drawn over.
+    std::array<bool, kRows> leftEdgeDrawn{};
+    std::array<bool, kRows> rightEdgeDrawn{};
+    std::optional<ScrollRegion> region = ScrollRegion{};
+    std::optional<CellStyle> pen;
+    std::optional<Position> at;  // on the terminal
+  };
+
+  std::string GiveBackOver(const CellGrid& grid, Shown& shown) const;
+  void DrawCells(std::string& out, const DisplayCells& wanted, Shown& shown) const;
+  void DrawCell(std::string& out, const DisplayCells& wanted, int row, int column,
+                Shown& shown) const;
+  int EraseRun(std::string& out, const DisplayCells& wanted, int row, int column,
+               Shown& shown) const;
+  static void MarkDrawn(int row, int firstColumn, int count, Shown& shown);
+  void MendCutCharacter(std::string& out, const CellGrid& grid, int row, int column,
+                        Shown& shown) const;
+  void MoveTo(std::string& out, const DisplayCells& wanted, int row, int column,
+              Shown& shown) const;
+  bool ReprintGap(std::string& out, const DisplayCells& wanted, int row, int column,
+                  Shown& shown) const;
+  static void SetPen(std::string& out, const CellStyle& style, Shown& shown);
   void PlaceCursor(std::string& out, const TerminalCursor& cursor);
   int VisibleRows() const;
   int VisibleColumns() const;
 
-  // What the terminal shows in the window; nothing where that is not known.
-  std::vector<std::optional<DisplayCell>> sent_ =
-      std::vector<std::optional<DisplayCell>>(kCells, DisplayCell{});
-  // Whether the window's first and last cell of each row were drawn over.
-  std::array<bool, kRows> leftEdgeDrawn_{};
-  std::array<bool, kRows> rightEdgeDrawn_{};
+  Shown shown_;
   int top_ = 0;
   int left_ = 0;
   int rows_ = kRows;
   int columns_ = kColumns;
-  std::optional<ScrollRegion> region_ = ScrollRegion{};
-  std::optional<CellStyle> pen_;  // nothing: unknown
-  std::optional<Position> at_;    // on the terminal; nothing: unknown
   bool cursorVisible_ = true;
   std::optional<CursorStyle> style_;
   bool styleChanged_ = false;

@@ -353,6 +353,32 @@ TEST(Renderer, OnceTheWindowIsForgottenDrawsEveryCell) {
   EXPECT_EQ(window, frame.cells);
 }
 
+// What a signal writes mid-frame trusts nothing the renderer sent: over a
+// window a cut frame left in any state (here: another pen, another region,
+// the cursor anywhere, the cells overwritten), it brings back every cell and
+// the wide characters the window's edges cut, and leaves the renderer's own
+// view of the terminal as it was.
+TEST(Renderer, TheGiveBackInFullBringsBackTheWindowWhateverItShows) {
+  const std::string application =
+      Fill(30, 100, 'o') + "\x1b[4;10H\x1b[31m中\x1b[5;90H\x1b[44m文\x1b[m";
+  ShownTerminal terminal(30, 100);
+  terminal.Feed(application);
+  Renderer renderer;
+  const CellGrid before = BeginOver(renderer, terminal, 0, 10);
+  const Frame frame = MenuWith(2);
+  terminal.Feed(renderer.Render(frame));
+  const std::string whole = renderer.GiveBackInFull(before);
+  terminal.Feed("\x1b[35;42m\x1b[7;7H" + Fill(30, 100, '?') + "\x1b[3;20r\x1b[9;3H\x1b[1;33m");
+  terminal.Feed(whole);
+  DisplayCells window;
+  CopyWindow(terminal.Grid(), 0, 10, window);
+  DisplayCells wanted;
+  CopyWindow(before, 0, 10, wanted);
+  EXPECT_EQ(window, wanted);
+  EXPECT_EQ(terminal.Grid().At(3, 9).chars[0], U'中') << "the cut character, mended";
+  EXPECT_EQ(renderer.Render(frame), "") << "the renderer still knows its frame is shown";
+}
+
 TEST(Renderer, SynchronizesOnlyFramesThatSendSomething) {
   EXPECT_EQ(Synchronized(""), "");
   EXPECT_EQ(Synchronized("x"), "\x1b[?2026hx\x1b[?2026l");
