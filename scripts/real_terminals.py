@@ -303,6 +303,7 @@ class XTerminal(Terminal):
 
     def setup(self, work: Path) -> None:
         super().setup(work)
+        self.proc = None
         self.display = free_display()
         self.xvfb = subprocess.Popen(
             ["Xvfb", self.display, "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"],
@@ -311,7 +312,6 @@ class XTerminal(Terminal):
                     "HOME": str(work / "home"), "XDG_CONFIG_HOME": str(work / "home" / ".config")}
         (work / "home" / ".config").mkdir(parents=True, exist_ok=True)
         until(lambda: run("xdpyinfo", env=self.env, check=False) != "", "Xvfb to start")
-        self.proc = None
 
     def teardown(self) -> None:
         self.stop()
@@ -766,9 +766,12 @@ def run_case(terminal: Terminal, case: Case, colours: dict, work: Path, failures
                 frame, menu = popup.wait_menu(colours)
                 highlight = EGA_ITEM
             elif kind == "quit":
-                # Below 80 x 25 the pop-up may have given the screen back
-                # already; keys then would go to the shell.
-                if menu is not None or (frame.cols >= WINDOW[0] and frame.rows >= WINDOW[1]):
+                # Below 80 x 25 the pop-up may have given the screen back at
+                # once, and keys then would go to the shell: it is taken to be
+                # up while anything in the menu's colours shows.
+                big = frame.cols >= WINDOW[0] and frame.rows >= WINDOW[1]
+                shows = any(v in (colours["box"], colours["highlight"]) for row in frame.bg for v in row)
+                if menu is not None or big or shows:
                     popup.choose(highlight, QUIT_ITEM)
                 frame = popup.settle("after Quit")
                 menu = None
@@ -819,7 +822,7 @@ def calibrate(terminal: Terminal, work: Path) -> dict:
         terminal.stop()
 
 
-def check_terminal(name: str, cases: list[Case], work: Path, failures: Path) -> int:
+def check_terminal(name: str, cases: list[tuple[int, Case]], work: Path, failures: Path) -> int:
     terminal = TERMINALS[name]()
     folder = work / name
     folder.mkdir(parents=True, exist_ok=True)
@@ -832,7 +835,7 @@ def check_terminal(name: str, cases: list[Case], work: Path, failures: Path) -> 
         terminal.teardown()
         return len(cases)
     try:
-        for number, case in enumerate(cases, 1):
+        for number, case in cases:
             problems = run_case(terminal, case, colours, folder, failures, f"{name}-{number:02d}")
             if problems:
                 failed += 1
@@ -867,7 +870,8 @@ def main() -> int:
     unknown = [n for n in names if n not in TERMINALS]
     if unknown:
         parser.error(f"unknown terminal {', '.join(unknown)}")
-    cases = [c for c in CASES if args.cases in c.name]
+    # A case keeps its number when others are left out, and so its files' names.
+    cases = [(n, c) for n, c in enumerate(CASES, 1) if args.cases in c.name]
     failures = Path(args.failures).resolve()
     shutil.rmtree(failures, ignore_errors=True)
     work = Path(tempfile.mkdtemp(prefix="realterm-"))
