@@ -5,7 +5,8 @@
 # the pop-up. A manual check, not one of the tests: it prints one line per
 # case, keeps failing screens in build-realterm/failures and exits non-zero
 # if any case fails. Options go to scripts/real_terminals.py
-# (--terminals xterm,sakura,tmux, --cases TEXT, --failures DIR).
+# (--terminals xterm,sakura,tmux,tmux-split, --cases TEXT, --failures DIR;
+# --self-check runs each case twice without the pop-up, which must pass).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh python3 tmux xvfb xterm sakura xdotool x11-apps x11-utils \

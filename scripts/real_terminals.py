@@ -722,12 +722,18 @@ class Run:
 
 
 def run_case(terminal: Terminal, case: Case, colours: dict, work: Path, failures: Path,
-             tag: str) -> list[str]:
+             tag: str, self_check: bool = False) -> list[str]:
     """What went wrong in the pop-up run, against the plain run; empty when
-    the case passes."""
+    the case passes. With `self_check`, a second plain run stands in for the
+    pop-up run: it must match the first at every step, or the terminal's own
+    behaviour is not repeatable enough to judge the pop-up by."""
     plain = Run(terminal, work / tag / "plain")
     try:
         marks = plain_run(plain, case)
+        if self_check:
+            again = plain_run(Run(terminal, work / tag / "again"), case)
+            return [f"step {i + 1}: {terminal.differences(a, b)}"
+                    for i, (a, b) in enumerate(zip(again, marks)) if not a.same(b)]
     except CheckError as error:
         return [f"without the pop-up: {error}"]
     popup = Run(terminal, work / tag / "popup")
@@ -822,7 +828,8 @@ def calibrate(terminal: Terminal, work: Path) -> dict:
         terminal.stop()
 
 
-def check_terminal(name: str, cases: list[tuple[int, Case]], work: Path, failures: Path) -> int:
+def check_terminal(name: str, cases: list[tuple[int, Case]], work: Path, failures: Path,
+                   self_check: bool) -> int:
     terminal = TERMINALS[name]()
     folder = work / name
     folder.mkdir(parents=True, exist_ok=True)
@@ -836,7 +843,8 @@ def check_terminal(name: str, cases: list[tuple[int, Case]], work: Path, failure
         return len(cases)
     try:
         for number, case in cases:
-            problems = run_case(terminal, case, colours, folder, failures, f"{name}-{number:02d}")
+            problems = run_case(terminal, case, colours, folder, failures, f"{name}-{number:02d}",
+                                self_check)
             if problems:
                 failed += 1
                 say(f"FAIL {name}: {case.name}: " + "; ".join(problems))
@@ -864,6 +872,8 @@ def main() -> int:
     parser.add_argument("--cases", default="", help="only the cases whose name holds this text")
     parser.add_argument("--failures", default="realterm-failures",
                         help="folder for the failing screens (emptied first)")
+    parser.add_argument("--self-check", action="store_true",
+                        help="run each case twice without the pop-up: every case must pass")
     args = parser.parse_args()
     ZCG = Path(args.zcg).resolve()
     names = [n for n in args.terminals.split(",") if n]
@@ -878,7 +888,8 @@ def main() -> int:
     print(f"checking {ZCG} in {versions(names)}", flush=True)
     try:
         with ThreadPoolExecutor(len(names)) as pool:
-            failed = sum(pool.map(lambda n: check_terminal(n, cases, work, failures), names))
+            failed = sum(pool.map(
+                lambda n: check_terminal(n, cases, work, failures, args.self_check), names))
     finally:
         shutil.rmtree(work, ignore_errors=True)
         for held in HELD_DISPLAYS:
