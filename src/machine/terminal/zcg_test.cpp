@@ -216,9 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "line 24 of the file", "\x1b:q!\r"}),
     [](const testing::TestParamInfo<Application>& row) { return row.param.label; });
 
-// The model terminal is libvterm 0.1.4 too, which drops conceal; so the
-// bytes zcg sent are read instead: the hidden word goes out concealed. The
-// command line spells it apart, so that only the output holds it.
+// The bytes zcg sent, read as they are: the hidden word goes out concealed,
+// and nothing but it. The command line spells it apart, so that only the
+// output holds it.
 TEST(Zcg, ConcealedTextReachesTheTerminalConcealed) {
   ZcgUnderTest zcg;
   WaitForPrompt(zcg);

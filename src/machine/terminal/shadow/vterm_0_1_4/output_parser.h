@@ -23,7 +23,7 @@
 // character, which none of them needs.
 namespace zcg::terminal {
 
-// Where the first listener put an element in the output; `passed` false: it
+// Where the rewriter put an element in the output; `passed` false: it
 // left the element out, and the emulator never reads it.
 struct Placement {
   std::uint64_t begin = 0;
