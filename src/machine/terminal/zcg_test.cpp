@@ -96,7 +96,22 @@ TEST(Zcg, TheHotKeyOnlyRingsTheBellOnASmallTerminal) {
   EXPECT_FALSE(zcg.Terminal().Shows("^[p"));
   EXPECT_FALSE(MenuIsUp(zcg.Terminal()));
   EXPECT_NE(zcg.Output().find('\a', before), std::string::npos) << "the bell";
+  zcg.Type(std::string(kAltP) + "same write\r");
+  EXPECT_TRUE(zcg.WaitForText("same write")) << "what follows a refused hot key goes on";
   zcg.Type("\x04");
+}
+
+// What follows the hot key in the same write was typed for the pop-up.
+TEST(Zcg, TheKeysAfterTheHotKeyInItsWriteAreThePopUps) {
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  zcg.Type(std::string(kAltP) + "\r");  // Enter on the first item: the ASCII chart
+  ASSERT_TRUE(zcg.WaitForText("│0   ☺ ☻ ♥ ♦ ♣ ♠ • ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼│"))
+      << zcg.Terminal().ScreenText();
+  zcg.Type("x");
+  ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }));
+  ChooseQuit(zcg);
+  EXPECT_EQ(zcg.Terminal().RowText(5), "$") << "the shell got none of it";
 }
 
 TEST(Zcg, OpensTheMenuWhereItBelongsShowsAPageAndGivesTheScreenBack) {

@@ -23,6 +23,7 @@ bool MayBeginControlString(std::string_view bytes) {
 void KeyInput::Add(std::string_view bytes, Clock::time_point now) {
   pending_ += bytes;
   lastAdded_ = now;
+  idle_ = false;
   Decode(false);
 }
 
@@ -43,8 +44,10 @@ void KeyInput::Expire() {
     Decode(true);
   }
   // Idle, the decoder settles everything up to the next key; whatever it
-  // could not is no key.
+  // could not is no key. What waits behind that key is read as idle too,
+  // as the program comes to it: nothing more came.
   if (keys_.empty()) pending_.clear();
+  idle_ = true;
   lastAdded_.reset();
 }
 
@@ -190,7 +193,7 @@ std::optional<Keystroke> KeyInput::Pop() {
 }
 
 bool KeyInput::Waiting() {
-  if (keys_.empty()) Decode(false);
+  if (keys_.empty()) Decode(idle_);
   return !keys_.empty();
 }
 
@@ -198,6 +201,7 @@ void KeyInput::Clear() {
   pending_.clear();
   keys_.clear();
   lastAdded_.reset();
+  idle_ = false;
   EndRun();
 }
 

@@ -104,6 +104,8 @@ class KeyInput {
   std::deque<Typed> keys_;
   // When the last bytes came; nothing once Expire settled them.
   std::optional<Clock::time_point> lastAdded_;
+  // The escape delay passed with nothing more since.
+  bool idle_ = false;
   bool typePastes_ = true;
   bool droppedPaste_ = false;
 

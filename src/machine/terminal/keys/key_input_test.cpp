@@ -310,6 +310,20 @@ TEST(KeyInput, LeavesWhatFollowsTheKeyTakenAsItCame) {
   }
 }
 
+// The input is idle from the escape delay's end only until more comes: an
+// escape that comes after waits for its own delay.
+TEST(KeyInput, InputIsIdleOnlyUntilMoreComes) {
+  KeyInput input{DecoderSettings{}};
+  input.Add("\x1b", kStart);
+  input.Expire();
+  input.Add("x\x1b", kStart + std::chrono::milliseconds(50));
+  ASSERT_EQ(Keys(input), "<1B:01>x");
+  EXPECT_EQ(input.Deadline(), kStart + std::chrono::milliseconds(50) + kEscapeDelay);
+  input.Expire();
+  EXPECT_EQ(Keys(input), "<1B:01>");
+  EXPECT_EQ(input.Deadline(), std::nullopt);
+}
+
 // Where the program takes no text a paste is dropped whole and never acts as
 // keys; the keys around it still do, and the next paste where text is taken
 // types again.
