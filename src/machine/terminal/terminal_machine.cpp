@@ -212,7 +212,7 @@ void TerminalMachine::HandBack() {
   relay_.Terminal().Write(Synchronized(bytes + text));
   relay_.Terminal().KeepScreenGiveBack({});
   std::string given = keys_.TakeReplies();
-  given += keys_.TakeUnread();
+  given += keys_.TakeWhatFollows();
   relay_.SendToShell(given);
   keys_.Clear();
   if (resized) relay_.Resized();

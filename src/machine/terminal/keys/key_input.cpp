@@ -205,13 +205,13 @@ void KeyInput::Clear() {
   EndRun();
 }
 
-std::string KeyInput::TakeUnread() {
-  std::string unread;
-  for (const Typed& typed : keys_) unread += typed.bytes;
-  unread += pending_;
+std::string KeyInput::TakeWhatFollows() {
+  std::string follows;
+  for (const Typed& typed : keys_) follows += typed.bytes;
+  follows += pending_;
   keys_.clear();
   pending_.clear();
-  return unread;
+  return follows;
 }
 
 std::string KeyInput::TakeReplies() { return std::exchange(replies_, {}); }

@@ -60,7 +60,7 @@ class KeyInput {
   // What was typed after the last key taken, as it came: the keys decoded
   // ahead (a pasted character as its own bytes) and what waits undecoded.
   // Taken, it is forgotten.
-  std::string TakeUnread();
+  std::string TakeWhatFollows();
 
   // Whether a paste that begins from here on types its first characters
   // (the program takes text) or is dropped whole. They type unless told.

@@ -282,7 +282,7 @@ TEST(KeyInput, LeavesWhatFollowsTheKeyTakenAsItCame) {
     const char* label;
     std::string input;
     int taken;  // keys the program takes
-    std::string unread;
+    std::string follows;
     std::string replies;
   };
   const Row rows[] = {
@@ -303,8 +303,8 @@ TEST(KeyInput, LeavesWhatFollowsTheKeyTakenAsItCame) {
       AddInPieces(input, row.input, size);
       for (int i = 0; i < row.taken; ++i) ASSERT_TRUE(input.Pop());
       EXPECT_EQ(input.TakeReplies(), row.replies);
-      EXPECT_EQ(input.TakeUnread(), row.unread);
-      EXPECT_EQ(input.TakeUnread(), "") << "taken once";
+      EXPECT_EQ(input.TakeWhatFollows(), row.follows);
+      EXPECT_EQ(input.TakeWhatFollows(), "") << "taken once";
       EXPECT_FALSE(input.Waiting());
     }
   }
