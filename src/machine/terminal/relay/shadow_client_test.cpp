@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "machine/terminal/shadow/shadow_server.h"
+#include "machine/terminal/wire/message_pipe.h"
 
 // The relay's side of the shadow, with a real shadow process behind it.
 namespace zcg::terminal {
@@ -107,6 +109,43 @@ TEST(ShadowClient, AShadowStartedAfreshTellsTheStateOfABlankScreen) {
   shadow.Feed("x");  // may be lost with the shadow that died
   EXPECT_EQ(shadow.State(), BlankState(40, 90));
   EXPECT_GE(shadow.Generation(), 1);
+}
+
+// A shadow gone bad: its picture, at the size it was told, holds an escape
+// sequence for the renderer to write out at the hand-back.
+void ServeAnEscapeInACell(int input, int output) {
+  wire::MessageReader reader;
+  int rows = 0, columns = 0;
+  char bytes[4096];
+  for (ssize_t n; (n = read(input, bytes, sizeof bytes)) > 0;) {
+    reader.Add({bytes, static_cast<std::size_t>(n)});
+    while (std::optional<wire::Message> message = reader.Next()) {
+      std::string_view payload = message->payload;
+      if (message->type == shadow_message::kResize)
+        static_cast<void>(wire::Get(payload, rows) && wire::Get(payload, columns));
+      if (message->type != shadow_message::kPicture) continue;
+      ScreenPicture picture = BlankPicture(rows, columns);
+      for (int column = 0; column < 4; ++column)
+        picture.grid.At(0, column).chars[0] = static_cast<char32_t>("\x1b[2J"[column]);
+      const std::string encoded = EncodePicture(picture);
+      std::string part, answer;
+      wire::Put(part, static_cast<std::uint32_t>(encoded.size()));
+      wire::Frame(shadow_message::kScreen, part + encoded, answer);
+      if (write(output, answer.data(), answer.size()) < 0) return;
+    }
+  }
+}
+
+TEST(ShadowClient, AShadowWhoseCellHoldsAControlIsReplaced) {
+  ShadowClient shadow(&ServeAnEscapeInACell, 10, 20);
+  const pid_t first = shadow.Pid();
+  shadow.Feed("text");
+  const ScreenPicture& picture = shadow.Picture();
+  EXPECT_EQ(picture.grid.At(0, 0).chars[0], char32_t{0}) << "a blank screen, not the shadow's";
+  EXPECT_EQ(picture.grid.rows, 10);
+  EXPECT_GE(shadow.Generation(), 1);
+  EXPECT_NE(shadow.Pid(), first);
+  EXPECT_TRUE(shadow.StartedAfresh());
 }
 
 }  // namespace

@@ -100,7 +100,15 @@ bool GetStyle(std::string_view& in, CellStyle& style) {
   return style.underlineColour.kind != Colour::kDefault || !style.underlineColons;
 }
 
-bool IsCharacter(std::uint32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
+// What a cell may hold is what the renderer writes out as it is: a code
+// point of Unicode that no terminal takes for a control. A C0 or C1 control,
+// DEL or ESC there would reach the real terminal as one, and the shadow's
+// emulator acts on those and never puts them in a cell.
+bool IsPrintable(std::uint32_t c) {
+  const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+  const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+  return !control && !surrogate && c <= 0x10FFFF;
+}
 
 // Seven bits a byte, the low ones first, the top bit set on all but the
 // last: most characters take one byte, none more than three.
@@ -117,7 +125,7 @@ bool GetCharacter(std::string_view& in, char32_t& c) {
     value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
     if ((byte & 0x80) == 0) {
       c = value;
-      return value != 0 && IsCharacter(value);
+      return IsPrintable(value);
     }
   }
   return false;

@@ -105,6 +105,20 @@ TEST(PictureCodec, RefusesWhatNoShadowWouldSend) {
       {"an unknown mouse mode", [](ScreenPicture& p) { p.modes.mouseTracking = 1001; }},
       {"a surrogate for a character", [](ScreenPicture& p) { p.grid.At(1, 0).chars[0] = 0xD800; }},
       {"a character beyond Unicode", [](ScreenPicture& p) { p.grid.At(1, 0).chars[0] = 0x110000; }},
+      {"a number past the three bytes a character takes",
+       [](ScreenPicture& p) { p.grid.At(1, 0).chars[0] = 0x200000; }},
+      // What the renderer writes out as it is must not be a control the
+      // terminal acts on.
+      {"SOH, the first C0 control", [](ScreenPicture& p) { p.grid.At(1, 0).chars[0] = 0x01; }},
+      {"a line feed", [](ScreenPicture& p) { p.grid.At(1, 0).chars[0] = '\n'; }},
+      {"ESC", [](ScreenPicture& p) { p.grid.At(1, 0).chars[0] = 0x1B; }},
+      {"US, the last C0 control", [](ScreenPicture& p) { p.grid.At(1, 0).chars[0] = 0x1F; }},
+      {"DEL", [](ScreenPicture& p) { p.grid.At(1, 0).chars[0] = 0x7F; }},
+      {"PAD, the first C1 control", [](ScreenPicture& p) { p.grid.At(1, 0).chars[0] = 0x80; }},
+      {"CSI as one C1 control", [](ScreenPicture& p) { p.grid.At(1, 0).chars[0] = 0x9B; }},
+      {"APC, the last C1 control", [](ScreenPicture& p) { p.grid.At(1, 0).chars[0] = 0x9F; }},
+      {"ESC as a combining mark", [](ScreenPicture& p) { p.grid.At(0, 11).chars[2] = 0x1B; }},
+      {"CSI as a combining mark", [](ScreenPicture& p) { p.grid.At(0, 11).chars[1] = 0x9B; }},
       {"a right half with nothing wide before it",
        [](ScreenPicture& p) { p.grid.At(0, 0).width = 0, p.grid.At(0, 0).chars = {}; }},
       {"a right half holding a character",
@@ -141,6 +155,32 @@ TEST(PictureCodec, RefusesWhatNoShadowWouldSend) {
     EXPECT_FALSE(DecodePicture(spoiled));
   }
   EXPECT_TRUE(DecodePicture(bytes)) << "the fixture itself is fine";
+}
+
+// The check on characters turns away no cell a shadow makes of the shell's
+// output: the emulator acts on a control, sent as a byte or in UTF-8, and
+// never keeps it, so a shell that prints them costs no shadow.
+TEST(PictureCodec, TakesEveryCharacterAShadowKeeps) {
+  HostedScreen hosted(4, 40);
+  hosted.Feed(
+      "\x7f a\xc2\x80\xc2\x9b\xc2\x9f b\xc2\xa0~ \xf4\x8f\xbf\xbd e\xcc\x81\xc2\x85 "
+      "\xc2\x9b"
+      "31m\xed\xa0\x80 \xf4\x90\x80\x80");
+  ScreenPicture picture;
+  hosted.ReadCells(picture.grid);
+  picture.state = hosted.State();
+  picture.modes = hosted.Modes();
+  const std::optional<ScreenPicture> got = DecodePicture(EncodePicture(picture));
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->grid == picture.grid);
+  // The edges of what may stand in a cell: the space is blank's own.
+  for (const char32_t edge : {U'!', U'~', U'\u00A0', U'\U0010FFFD'}) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(edge));
+    ScreenPicture one = BlankPicture(1, 2);
+    one.grid.At(0, 0).chars[0] = edge;
+    one.grid.At(0, 1).chars = {U' ', U'\u0301'};
+    EXPECT_TRUE(DecodePicture(EncodePicture(one)));
+  }
 }
 
 // The state alone, as the shadow sends it between pictures, is checked as a
