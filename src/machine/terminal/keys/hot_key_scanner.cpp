@@ -40,13 +40,35 @@ bool HotKeyScanner::IsHotKey(const DecodeResult& key) const {
 
 void HotKeyScanner::Feed(std::string_view input, std::vector<ScannedInput>& out) {
   if (held_.empty()) {
-    Scan(input, out);
+    Scan(input, out, /*hotKeys=*/true);
     return;
   }
   std::string bytes = std::move(held_);
   held_.clear();
   bytes.append(input);
-  Scan(bytes, out);
+  Scan(bytes, out, /*hotKeys=*/true);
+}
+
+void HotKeyScanner::TakenAwake(const std::vector<std::uint8_t>& keys) {
+  for (const std::uint8_t key : keys)
+    if (key != 0 && std::find(takenAwake_.begin(), takenAwake_.end(), key) == takenAwake_.end())
+      takenAwake_.push_back(key);
+}
+
+void HotKeyScanner::Pass(std::string_view input, std::vector<ScannedInput>& out) {
+  std::string bytes = std::move(held_);
+  held_.clear();
+  bytes.append(input);
+  Scan(bytes, out, /*hotKeys=*/false);
+}
+
+// A key pressed again was let go in between, whether or not its release
+// was seen.
+bool HotKeyScanner::TakenWith(const DecodeResult& key) {
+  const auto found = std::find(takenAwake_.begin(), takenAwake_.end(), key.keyScan);
+  if (found == takenAwake_.end() || key.keyScan == 0) return false;
+  if (key.event != KeyEvent::kRepeat) takenAwake_.erase(found);
+  return key.event != KeyEvent::kPress;
 }
 
 void HotKeyScanner::Timeout(std::vector<ScannedInput>& out) {
@@ -54,7 +76,7 @@ void HotKeyScanner::Timeout(std::vector<ScannedInput>& out) {
   held_.clear();
 }
 
-void HotKeyScanner::Scan(std::string_view bytes, std::vector<ScannedInput>& out) {
+void HotKeyScanner::Scan(std::string_view bytes, std::vector<ScannedInput>& out, bool hotKeys) {
   std::size_t forwardFrom = 0;
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -86,7 +108,10 @@ void HotKeyScanner::Scan(std::string_view bytes, std::vector<ScannedInput>& out)
       Forward(bytes.substr(forwardFrom, escape - forwardFrom), out);
       forwardFrom = next;
       if (key.event == KeyEvent::kRelease) takenKey_.reset();
-    } else if (IsHotKey(key)) {
+    } else if (TakenWith(key)) {
+      Forward(bytes.substr(forwardFrom, escape - forwardFrom), out);
+      forwardFrom = next;
+    } else if (hotKeys && IsHotKey(key)) {
       Forward(bytes.substr(forwardFrom, escape - forwardFrom), out);
       out.push_back({ScannedInput::kHotKey, std::string(rest.substr(0, key.consumed)), key.key,
                      key.shiftFlags});

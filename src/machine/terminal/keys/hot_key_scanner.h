@@ -38,7 +38,10 @@ struct ScannedInput {
 // until the release or until another key is pressed (a release read while
 // the program was awake never comes here). Answers to the application's
 // queries are never a hot key, nor is anything inside a control string
-// that a read holds whole.
+// that a read holds whole. The keys the pop-up took while awake are its own
+// in the same way: their repeats and their release, whenever they come, are
+// taken with them, until the release or the key's next press; whatever else
+// is typed meanwhile goes on.
 //
 // Only a key with Alt among its wanted bits and a scan code is ever taken.
 // A terminal reports no shift key pressed alone, so a hot key of the shift
@@ -59,19 +62,30 @@ class HotKeyScanner {
   bool Holding() const { return !held_.empty(); }
   // The escape delay has passed: releases what was held as forwardable bytes.
   void Timeout(std::vector<ScannedInput>& out);
+  // After a wake: the keys (by key scan) the pop-up took and nobody has let
+  // go of yet.
+  void TakenAwake(const std::vector<std::uint8_t>& keys);
+  bool HoldsKeysTakenAwake() const { return !takenAwake_.empty(); }
+  // Appends what `input` holds to `out` as forwardable bytes, a hot key
+  // among them too, but for the repeats and releases of the keys taken; a
+  // sequence begun at its end is held as Feed holds it.
+  void Pass(std::string_view input, std::vector<ScannedInput>& out);
   // The answers to cursor position requests forwarded since the last call
   // (see IsPositionAnswer), F3 with modifiers as it comes on row 1 among
   // them: the shell's program asked for them, or they were typed.
   std::uint64_t TakePositionAnswers() { return std::exchange(positionAnswers_, 0); }
 
  private:
-  void Scan(std::string_view bytes, std::vector<ScannedInput>& out);
+  void Scan(std::string_view bytes, std::vector<ScannedInput>& out, bool hotKeys);
+  // Whether `key` is a repeat or release of a key taken, and so is dropped.
+  bool TakenWith(const DecodeResult& key);
   // From `from` in a paste: where its end marker ends, or npos.
   std::size_t PasteEnd(std::string_view bytes, std::size_t from);
   bool IsHotKey(const DecodeResult& key) const;
 
   std::optional<HotKey> key_;
   std::optional<std::uint8_t> takenKey_;  // the key scan of the hot key taken, until let go
+  std::vector<std::uint8_t> takenAwake_;  // the key scans the pop-up took, until let go
   std::string held_;
   bool inPaste_ = false;
   std::size_t endMarkerSeen_ = 0;  // the end marker's first bytes that end the paste so far

@@ -173,6 +173,47 @@ TEST(HotKeyScanner, TakesTheHotKeyOutOfTheStream) {
   }
 }
 
+// Kitty's event reporting (flags 11, 31): the keys the pop-up took, the Enter
+// that chose Quit among them, are pressed before the hand-back and let go
+// after it. Their repeats and releases are the pop-up's; nothing else is.
+TEST(HotKeyScanner, DropsTheRepeatsAndReleasesOfTheKeysThePopUpTook) {
+  struct Row {
+    const char* label;
+    std::string_view followed;  // what was typed after the wake, in its read
+    std::initializer_list<std::string_view> reads;
+    std::string_view pieces;
+  };
+  const Row rows[] = {
+      {"let go in the wake's read", "\x1b[13;1:3u", {"ls\r"}, "forward ls\\x0D\n"},
+      {"held, repeated and let go after", "", {"\x1b[13;1:2u", "\x1b[13;1:2u\x1b[13;1:3u"}, ""},
+      {"with Shift let go first", "\x1b[57441;2:3u", {"\x1b[13;1:3u"}, "forward ^[[57441;2:3u\n"},
+      {"other keys typed meanwhile go on",
+       "",
+       {"\x1b[108u\x1b[13;1:3u\x1b[108;1:3u"},
+       "forward ^[[108u^[[108;1:3u\n"},
+      {"only the first release", "", {"\x1b[13;1:3u\x1b[13;1:3u"}, "forward ^[[13;1:3u\n"},
+      {"pressed again, its own again", "", {"\x1b[13u\x1b[13;1:3u"}, "forward ^[[13u^[[13;1:3u\n"},
+      {"a hot key typed after goes on", "\x1bp", {}, "forward ^[p\n"},
+      {"a release cut in two by the read", "\x1b[13;", {"1:3ux"}, "forward x\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    HotKeyScanner scanner(kAltP);
+    scanner.TakenAwake({scan::kEnter, scan::kUp});
+    std::vector<ScannedInput> out;
+    scanner.Pass(row.followed, out);
+    std::vector<ScannedInput> later = Scan(scanner, row.reads);
+    out.insert(out.end(), later.begin(), later.end());
+    std::string joined;
+    for (const ScannedInput& piece : out) joined += piece.bytes;
+    EXPECT_EQ(
+        Describe(joined.empty() ? std::vector<ScannedInput>{}
+                                : std::vector<ScannedInput>{{ScannedInput::kForward, joined}}),
+        row.pieces);
+    EXPECT_FALSE(scanner.Holding());
+  }
+}
+
 TEST(HotKeyScanner, HoldsAnEscapeUntilMoreInputOrTheDelay) {
   HotKeyScanner scanner(kAltP);
   std::vector<ScannedInput> out;

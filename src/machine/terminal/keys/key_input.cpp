@@ -88,9 +88,10 @@ std::optional<std::size_t> KeyInput::ReadKey(std::string_view bytes, bool inputI
     case Decoded::kNeedMore:
       return std::nullopt;
     case Decoded::kKey:
-      keys_.push_back({result.key, std::string(bytes.substr(0, length))});
+      keys_.push_back({result.key, std::string(bytes.substr(0, length)), result.keyScan});
       break;
     case Decoded::kDropped:
+      if (result.event == KeyEvent::kRelease) LetGo(result.keyScan);
       break;
     case Decoded::kReply: {
       const std::string_view reply = bytes.substr(0, length);
@@ -187,10 +188,14 @@ void KeyInput::EndRun() {
 
 std::optional<Keystroke> KeyInput::Pop() {
   if (!Waiting()) return std::nullopt;
-  const Keystroke key = keys_.front().key;
+  const Typed taken = std::move(keys_.front());
   keys_.pop_front();
-  return key;
+  if (taken.keyScan != 0 && std::find(held_.begin(), held_.end(), taken.keyScan) == held_.end())
+    held_.push_back(taken.keyScan);
+  return taken.key;
 }
+
+void KeyInput::LetGo(std::uint8_t keyScan) { std::erase(held_, keyScan); }
 
 bool KeyInput::Waiting() {
   if (keys_.empty()) Decode(idle_);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "console/ports/keyboard_port.h"
 #include "machine/terminal/keys/key_decoder.h"
@@ -68,6 +69,11 @@ class KeyInput {
   // A paste was dropped since the last call: the bell is due.
   bool TakeDroppedPaste() { return std::exchange(droppedPaste_, false); }
 
+  // The keys the program took (by key scan) that have not been let go as
+  // far as is known: kitty's event reporting sends their repeats and
+  // releases later, which are the pop-up's too. Taken, they are forgotten.
+  std::vector<std::uint8_t> TakeKeysHeld() { return std::exchange(held_, {}); }
+
   // The answers to the application's queries that came, whole and in order;
   // they are the application's, to be sent on to it.
   std::string TakeReplies();
@@ -92,11 +98,13 @@ class KeyInput {
   std::optional<std::size_t> TypePasted(std::string_view bytes);
   std::optional<std::size_t> ReadString(std::string_view bytes);
   void EndRun();
+  void LetGo(std::uint8_t keyScan);
 
   // A key decoded ahead of the program, with the bytes it came in.
   struct Typed {
     Keystroke key;
     std::string bytes;
+    std::uint8_t keyScan = 0;
   };
 
   DecoderSettings settings_;
@@ -116,6 +124,7 @@ class KeyInput {
   bool replyTooLong_ = false;
   std::string replies_;
   int positionReports_ = 0;
+  std::vector<std::uint8_t> held_;
 };
 
 }  // namespace zcg::terminal

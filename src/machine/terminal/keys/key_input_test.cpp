@@ -310,6 +310,34 @@ TEST(KeyInput, LeavesWhatFollowsTheKeyTakenAsItCame) {
   }
 }
 
+// Under kitty's event reporting a key the program took is held until its
+// release comes; keys decoded ahead of the program, which go to the
+// application, are not the program's.
+TEST(KeyInput, KnowsWhichKeysTheProgramTookAreStillHeld) {
+  struct Row {
+    const char* label;
+    std::string input;
+    int taken;
+    std::vector<std::uint8_t> held;
+  };
+  constexpr std::uint8_t kEnterScan = 0x1C;
+  const Row rows[] = {
+      {"Up let go, Enter still down", "\x1b[57419u\x1b[57419;1:3u\x1b[13u", 2, {kEnterScan}},
+      {"both let go", "\x1b[57419u\x1b[13u\x1b[57419;1:3u\x1b[13;1:3u", 2, {}},
+      {"a key decoded ahead is the application's", "\x1b[13u\x1b[57419u", 1, {kEnterScan}},
+      {"legacy keys send no release", "\x1b[A\r", 2, {kUpScan, kEnterScan}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    KeyInput input{DecoderSettings{}};
+    input.Add(row.input, kStart);
+    for (int i = 0; i < row.taken; ++i) ASSERT_TRUE(input.Pop());
+    input.Waiting();
+    EXPECT_EQ(input.TakeKeysHeld(), row.held);
+    EXPECT_TRUE(input.TakeKeysHeld().empty()) << "taken once";
+  }
+}
+
 // The input is idle from the escape delay's end only until more comes: an
 // escape that comes after waits for its own delay.
 TEST(KeyInput, InputIsIdleOnlyUntilMoreComes) {
