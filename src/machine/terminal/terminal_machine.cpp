@@ -195,7 +195,8 @@ void TerminalMachine::KeepGiveBackReady() {
 // state is put back; then what the program left (its banner, its farewell)
 // is written as text from the cursor, and the shell learns of a resize that
 // came meanwhile. The terminal's answers held while awake go to the shell,
-// and then, as they came, the bytes typed after the key that ended the wake.
+// and then, as they came, the bytes typed after the key that ended the wake,
+// but for the repeats and releases of keys the pop-up took.
 void TerminalMachine::HandBack() {
   std::string bytes;
   const bool resized = session_.ResizedAwake();
@@ -211,9 +212,8 @@ void TerminalMachine::HandBack() {
   if (ShadowClient* shadow = relay_.Shadow()) shadow->Feed(text);
   relay_.Terminal().Write(Synchronized(bytes + text));
   relay_.Terminal().KeepScreenGiveBack({});
-  std::string given = keys_.TakeReplies();
-  given += keys_.TakeWhatFollows();
-  relay_.SendToShell(given);
+  relay_.SendToShell(keys_.TakeReplies());
+  relay_.SendTypedAfterWake(keys_.TakeWhatFollows(), keys_.TakeKeysHeld());
   keys_.Clear();
   if (resized) relay_.Resized();
   session_.Settle();
@@ -239,6 +239,8 @@ void TerminalMachine::TakeTheScreenAtItsNewSize() {
 void TerminalMachine::FollowSignals(const Relay::Signals& seen) {
   if (seen.stop) {
     Suspend();
+  } else if (seen.continued) {
+    ContinuedFromOutside(seen.resized);
   } else if (seen.resized && session_.Drawn()) {
     session_.Resized(relay_.Size());
     KeepGiveBackReady();
@@ -254,6 +256,20 @@ void TerminalMachine::FollowSignals(const Relay::Signals& seen) {
 void TerminalMachine::Suspend() {
   if (session_.Drawn()) relay_.Terminal().Write(session_.GiveBack());
   const bool resized = relay_.Stop();
+  if (!session_.Drawn()) return;
+  ShadowClient* shadow = relay_.Shadow();
+  ScreenPicture picture = shadow ? shadow->Picture() : session_.Picture();
+  relay_.Terminal().Write(session_.Resume(std::move(picture), relay_.Size(), resized));
+  KeepGiveBackReady();
+}
+
+// A stop from outside (SIGSTOP) left the pop-up on a screen that someone
+// else then wrote to and may have scrolled: where its cells stand now is
+// unknown, so all of the window is painted back, at least in place, before
+// both sides are brought to a known screen and the pop-up is drawn afresh.
+void TerminalMachine::ContinuedFromOutside(bool resized) {
+  if (session_.Drawn()) relay_.Terminal().Write(session_.GiveBackInFull());
+  relay_.Continued(resized);
   if (!session_.Drawn()) return;
   ShadowClient* shadow = relay_.Shadow();
   ScreenPicture picture = shadow ? shadow->Picture() : session_.Picture();

@@ -80,6 +80,7 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   void TakeTheScreenAtItsNewSize();
   void FollowSignals(const Relay::Signals& seen);
   void Suspend();
+  void ContinuedFromOutside(bool resized);
   void ShowWhatProgramLeft();
 
   Relay relay_;

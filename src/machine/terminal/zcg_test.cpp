@@ -281,11 +281,16 @@ TEST(Zcg, QuitPaintsColoursBackInTheFormTheApplicationNamedThem) {
       << testing::PrintToString(penBefore("CCCC"));
 }
 
+// The shell's command waits for a file the test makes once the menu is up,
+// so that its output is written while the menu is up however slow the run.
 TEST(Zcg, OutputWrittenWhileTheMenuIsUpAppearsAfterQuitAndNotBefore) {
   ZcgUnderTest zcg;
   WaitForPrompt(zcg);
-  RunCommand(zcg, "sleep 0.5; echo LATE");
+  RunCommand(zcg, "until [ -e go ]; do sleep 0.05; done; echo LATE; touch done");
   OpenMenu(zcg);
+  { std::ofstream go(zcg.Directory() + "/go"); }
+  ASSERT_TRUE(zcg.WaitUntil([&] { return access((zcg.Directory() + "/done").c_str(), F_OK) == 0; }))
+      << "the shell wrote it";
   EXPECT_FALSE(zcg.WaitForText("LATE", milliseconds(1500))) << "the shell waits, frozen";
   ChooseQuit(zcg);
   EXPECT_TRUE(zcg.WaitForText("LATE"));
@@ -293,7 +298,7 @@ TEST(Zcg, OutputWrittenWhileTheMenuIsUpAppearsAfterQuitAndNotBefore) {
 
 // The pop-up's bytes go out only where the application's output stands
 // between sequences: a sequence cut short by a pause is finished first, and
-// a string left open for about a second is ended with CAN.
+// a string left open for about a second is ended with CAN and ST.
 TEST(Zcg, ThePopUpWaitsForTheApplicationsSequenceToEnd) {
   struct Row {
     const char* label;
@@ -310,10 +315,11 @@ TEST(Zcg, ThePopUpWaitsForTheApplicationsSequenceToEnd) {
     WaitForPrompt(zcg);
     RunCommand(zcg, row.command);
     ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().RowText(6) == "A"; }));
+    const std::size_t wakeFrom = zcg.Output().size();
     zcg.Type(kAltP);
     ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }))
         << zcg.Terminal().ScreenText();
-    EXPECT_EQ(zcg.Output().find('\x18') != std::string::npos, row.cancelled);
+    EXPECT_EQ(zcg.Output().find('\x18', wakeFrom) != std::string::npos, row.cancelled);
     zcg.WaitForQuiet(milliseconds(100));
     ChooseQuit(zcg);
     ASSERT_TRUE(zcg.WaitForText("RED")) << zcg.Terminal().ScreenText();

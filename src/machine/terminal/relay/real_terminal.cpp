@@ -17,8 +17,7 @@ namespace {
 // XTSAVE of the Alt/Meta modes, then set.
 constexpr std::string_view kTake = "\x1b[?1036;1039s\x1b[?1036;1039h";
 constexpr std::string_view kRelease = "\x1b[?1036;1039r";
-// CAN first ends any sequence a dying frame was cut off in.
-constexpr std::string_view kScreenGiveBackStart = "\x18\x1b[?2026l";
+constexpr std::string_view kScreenGiveBackStart = "\x1b[?2026l";
 
 termios RawSettings(const termios& original) {
   termios raw = original;
@@ -109,7 +108,9 @@ void RealTerminal::KeepScreenGiveBack(std::string bytes) {
 }
 
 std::string RealTerminal::ReleaseSequence(bool withScreen) const {
-  std::string out;
+  // First a sequence a dying frame was cut off in, or one the application's
+  // output left open (a release asleep may find it anywhere), is ended.
+  std::string out(kEndWhatIsOpen);
   if (withScreen && !screenGiveBack_.empty())
     out.append(kScreenGiveBackStart).append(screenGiveBack_);
   out += kRelease;

@@ -16,6 +16,13 @@
 // Nothing here asks the terminal anything.
 namespace zcg::terminal {
 
+// Ends whatever output left open, before bytes of the program's own. CAN
+// cancels a control sequence, and xterm, VTE and libvterm end a string on
+// it too; tmux 3.3a keeps a DCS open through it (a sixel image among them),
+// and the ST after it ends the DCS there. Where CAN ended everything, that
+// ST is a whole escape sequence of its own, which terminals ignore.
+inline constexpr std::string_view kEndWhatIsOpen = "\x18\x1b\\";
+
 class RealTerminal {
  public:
   RealTerminal(int inputFd, int outputFd);

@@ -63,6 +63,24 @@ void Relay::SendToShell(std::string_view bytes) {
   if (shell_ && !bytes.empty()) shell_->Send(bytes);
 }
 
+void Relay::SendTypedAfterWake(std::string_view bytes, const std::vector<std::uint8_t>& keysHeld) {
+  scanner_.TakenAwake(keysHeld);
+  PassTyped(bytes);
+}
+
+// Everything goes to the shell but the repeats and releases of keys the
+// pop-up took.
+void Relay::PassTyped(std::string_view bytes) {
+  if (!scanner_.HoldsKeysTakenAwake() && !scanner_.Holding()) {
+    SendToShell(bytes);
+    return;
+  }
+  std::vector<ScannedInput> pieces;
+  scanner_.Pass(bytes, pieces);
+  for (const ScannedInput& piece : pieces) SendToShell(piece.bytes);
+  if (scanner_.Holding()) holdDeadline_ = Clock::now() + kEscapeDelay;
+}
+
 void Relay::WatchAlso(int fd, std::function<void()> readable) {
   alsoFd_ = fd;
   alsoReadable_ = std::move(readable);
@@ -119,7 +137,10 @@ Relay::Signals Relay::TakeSignals() {
   for (const int signal : signals_.Take()) {
     if (signal == SIGCHLD && shell_) shell_->Process().Reap();
     if (signal == SIGTSTP) seen.stop = true;
-    if (signal == SIGCONT) terminal_.ReassertRawMode();
+    if (signal == SIGCONT) {
+      terminal_.ReassertRawMode();
+      seen.continued = true;
+    }
     if (signal == SIGWINCH || signal == SIGCONT) sizeMayChange = true;
   }
   if (sizeMayChange && !seen.stop) {
@@ -136,6 +157,8 @@ void Relay::FollowSignals() {
   const Signals seen = TakeSignals();
   if (seen.stop) {
     Stop();
+  } else if (seen.continued) {
+    Continued(seen.resized);
   } else if (seen.resized) {
     Resized();
   }
@@ -155,18 +178,19 @@ bool Relay::TakeShellOutput(const Ready& ready) {
   return ended;
 }
 
-// With hooks, input goes through the hot-key scanner; without, straight on.
+// With hooks, input goes through the hot-key scanner; without, straight on
+// but for the repeats and releases of keys the last pop-up took.
 std::vector<ScannedInput> Relay::TakeTerminalInput(const Ready& ready, ServiceHooks* hooks) {
   std::vector<ScannedInput> pieces;
   if (ready.terminal) {
     const std::string_view input = ReadTyped();
     if (!hooks) {
-      shell_->Send(input);
+      PassTyped(input);
       return pieces;
     }
     scanner_.Feed(input, pieces);
     holdDeadline_ = Clock::now() + kEscapeDelay;
-  } else if (hooks && scanner_.Holding() && Due(holdDeadline_)) {
+  } else if (scanner_.Holding() && Due(holdDeadline_)) {
     scanner_.Timeout(pieces);
   }
   return pieces;
@@ -184,6 +208,8 @@ bool Relay::PassOn(std::vector<ScannedInput>& pieces, ServiceHooks* hooks, std::
     } else if (piece.kind == ScannedInput::kHotKey && hooks && !HoldsTheProgram(size_)) {
       // Inside the application's string a BEL would end it.
       if (!shadow_ || shadow_->State().betweenSequences) terminal_.Write("\a");
+    } else if (piece.kind == ScannedInput::kHotKey && hooks && !CanGiveBack()) {
+      RefuseTheWake();
     } else if (piece.kind == ScannedInput::kHotKey && hooks) {
       if (!hooks->OnKeystroke(piece.key, piece.shiftFlags)) shell_->Send(piece.bytes);
       woken = hooks->WakeNow();
@@ -216,7 +242,7 @@ ApplicationRun Relay::ShellEnded() {
 
 std::optional<Clock::time_point> Relay::Deadline(ServiceHooks* hooks) {
   std::optional<Clock::time_point> deadline;
-  if (hooks && scanner_.Holding()) deadline = holdDeadline_;
+  if (scanner_.Holding()) deadline = holdDeadline_;
   deadline = Earliest(deadline, nudgeEndsAt_);
   // A shadow that stops taking its input, or one due to start.
   if (shadow_) deadline = Earliest(deadline, shadow_->NextCheck());
@@ -260,11 +286,20 @@ void Relay::AnswersStillDue(std::uint64_t requested, int due) {
   positionsAnswered_ = requested - static_cast<std::uint64_t>(due);
 }
 
+// A wake draws over the screen only with a shadow to give it back from:
+// while none runs (between a loss and the next start, which is rationed)
+// the shell's output reaches no copy, and a picture would be a guess.
+bool Relay::CanGiveBack() const { return shadow_ && shadow_->Running(); }
+
+// The bell, and nothing drawn. With no shadow nobody knows where the
+// application's output stands, so whatever it left open is ended first.
+void Relay::RefuseTheWake() { terminal_.Write(std::string(kEndWhatIsOpen) + "\a"); }
+
 // The program's bytes may go to the terminal only where the application's
 // output stands between sequences and characters, or they would be read as
 // part of what it left unfinished. Until then the application's output is
 // passed on a little at a time; a sequence or string still open after
-// about a second is ended with CAN, on the terminal and the shadow alike.
+// about a second is ended, on the terminal and the shadow alike.
 void Relay::ReachABoundary() {
   // Most wakes find the output between sequences: the picture they need
   // anyway says so, and nothing more is asked.
@@ -272,10 +307,14 @@ void Relay::ReachABoundary() {
   const Clock::time_point until = Clock::now() + kOpenSequencePatience;
   while (!shadow_->State().betweenSequences) {
     if (Clock::now() < until && ForwardSome(until)) continue;
-    shadow_->Feed("\x18");
-    terminal_.Write("\x18");
+    EndWhatIsOpen();
     return;
   }
+}
+
+void Relay::EndWhatIsOpen() {
+  terminal_.Write(kEndWhatIsOpen);
+  if (shadow_) shadow_->Feed(kEndWhatIsOpen);
 }
 
 // False when the shell wrote nothing more before `until`.
@@ -301,7 +340,10 @@ std::string_view Relay::ReadTyped() {
 
 // --- The screen both sides know ---
 
+// Asleep, the stop may come with the application's output anywhere, and
+// the release's bytes must not land inside what it left open.
 bool Relay::Stop() {
+  EndWhatIsOpen();
   terminal_.Release();
   signals_.StopProcess();
   terminal_.Take();
@@ -310,10 +352,16 @@ bool Relay::Stop() {
   const ScreenSize size = terminal_.Size();
   const bool resized = size.rows != size_.rows || size.columns != size_.columns;
   size_ = size;
+  Continued(resized);
+  return resized;
+}
+
+// Whoever had the terminal during a stop wrote to it unseen, and may have
+// scrolled it: what the screen shows is unknown, as after a fresh shadow.
+void Relay::Continued(bool resized) {
   if (resized) Resized();
   ClearToAKnownScreen();
   AskForARepaint();
-  return resized;
 }
 
 void Relay::Resized() {
@@ -338,8 +386,11 @@ void Relay::EndTheNudge() {
   shell_->Process().Resize(size_.rows, size_.columns);
 }
 
+// Whatever the application's output left open is ended first, or the reset
+// would be read as part of it.
 void Relay::ClearToAKnownScreen() {
-  std::string bytes = "\x1b[!p\x1b[?7h\x1b[" + std::to_string(size_.rows) + ";1H";
+  std::string bytes(kEndWhatIsOpen);
+  bytes += "\x1b[!p\x1b[?7h\x1b[" + std::to_string(size_.rows) + ";1H";
   bytes.append(static_cast<std::size_t>(size_.rows), '\n');
   bytes += "\x1b[H";
   terminal_.Write(bytes);

@@ -52,6 +52,11 @@ class Relay {
   void EndShell() { shell_.reset(); }
   bool ShellInForeground() const { return shell_ && shell_->Process().InForeground(); }
   void SendToShell(std::string_view bytes);
+  // What was typed after the key that ended a wake, as it came: to the
+  // shell, but for the repeats and releases of `keysHeld`, the keys (by key
+  // scan) the pop-up took and nobody let go of yet, which are dropped here
+  // and whenever they come later.
+  void SendTypedAfterWake(std::string_view bytes, const std::vector<std::uint8_t>& keysHeld);
 
   void WatchHotKey(std::optional<HotKey> key) { scanner_.Watch(key); }
   // One more descriptor to wait on while asleep, and what to do when it is
@@ -76,6 +81,9 @@ class Relay {
   struct Signals {
     bool stop = false;     // SIGTSTP: Stop() is the caller's to call
     bool resized = false;  // the terminal has another size, now Size()
+    // SIGCONT after a stop ZCG did not ask for (its own stop sees to its
+    // continue): Continued() is the caller's to call.
+    bool continued = false;
   };
   struct Awake {
     Signals signals;
@@ -90,6 +98,10 @@ class Relay {
   // shell and the shadow take the size it has then, and both sides are
   // brought to a known screen. True when the size changed meanwhile.
   bool Stop();
+  // After a stop from outside (SIGSTOP): the shell and the shadow take the
+  // terminal's size if it changed, both sides are brought to a known
+  // screen, and the application is asked to draw again.
+  void Continued(bool resized);
   // The shell and the shadow take the real terminal's size.
   void Resized();
   // The application is asked to draw its screen again, by a real change of
@@ -118,11 +130,15 @@ class Relay {
   std::vector<ScannedInput> TakeTerminalInput(const Ready& ready, ServiceHooks* hooks);
   bool PassOn(std::vector<ScannedInput>& pieces, ServiceHooks* hooks, std::string& typed);
   bool TimerWakes(ServiceHooks* hooks);
+  void PassTyped(std::string_view bytes);
   ApplicationRun ShellEnded();
   std::optional<Clock::time_point> Deadline(ServiceHooks* hooks);
   void TendShadow(const Ready& ready);
   bool KnowTheScreenAgain();
+  bool CanGiveBack() const;
+  void RefuseTheWake();
   void ReachABoundary();
+  void EndWhatIsOpen();
   bool ForwardSome(Clock::time_point until);
   void EndTheNudge();
 

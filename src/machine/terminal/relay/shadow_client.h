@@ -65,6 +65,8 @@ class ShadowClient final : public OutputReader {
   }
 
   int Generation() const { return link_.Generation(); }
+  // A shadow process runs: none does between a loss and the next start.
+  bool Running() const { return link_.Pid() >= 0; }
   pid_t Pid() const { return link_.Pid(); }
 
  private:
