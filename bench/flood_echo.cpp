@@ -94,12 +94,9 @@ void Echo(char key, const StatusRow& status) {
     WriteAll(std::string_view(&key, 1));
     return;
   }
-  char echo[64];
-  const int size = std::snprintf(echo, sizeof echo,
-                                 "\x1b"
-                                 "7\x1b[%d;%dH\x1b[7m%c\x1b"
-                                 "8",
-                                 status.row, status.column, key);
+  char echo[64];  // between DECSC and DECRC, ESC 7 and ESC 8
+  const int size = std::snprintf(echo, sizeof echo, "\0337\x1b[%d;%dH\x1b[7m%c\0338", status.row,
+                                 status.column, key);
   WriteAll(std::string_view(echo, static_cast<std::size_t>(size)));
 }
 
