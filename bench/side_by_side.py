@@ -27,8 +27,8 @@ CPU per megabyte and peak RSS (VmHWM, summed) count the system's own
 processes, for ZCG the relay and the shadow, not the shell's cat.
 
 Keystroke to echo: keys are sent one at a time, each once the one before has
-been seen and the system has had 20 ms to go quiet, and timed until the
-echo is drawn. With no load the hosted program is cat on a raw terminal.
+been seen and 20 ms later (10 ms under a flood, which never goes quiet), and
+timed until the echo is drawn. With no load the hosted program is cat on a raw terminal.
 Under a flood it is bench/flood_echo, which echoes each key itself while a
 child of its own floods the terminal, one write a line: plain lines, with
 each echo where the flood's cursor stands, or coloured lines inside a scroll
@@ -257,7 +257,10 @@ def echo_times(fd, count, gap, carriage_returns):
                 lost += 1
                 in_a_row += 1
                 break
-            chunk = os.read(fd, 1 << 16)
+            try:
+                chunk = os.read(fd, 1 << 16)
+            except OSError:
+                chunk = b""
             arrived = time.perf_counter()
             if not chunk:
                 raise RuntimeError("the system ended while keys were timed")
@@ -366,15 +369,29 @@ def stop(pid, fd):
         pass
 
 
+def wait_gone(pids, timeout=5.0):
+    """Waits for processes that were told to end: the next round's must not meet them."""
+    deadline = time.monotonic() + timeout
+    for pid in pids:
+        while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
+            time.sleep(0.01)
+
+
 def kill_tmux():
+    """Ends our tmux server and waits for it: a client started meanwhile would join the dying one."""
+    server = subprocess.run(["tmux", "-L", TMUX_SOCKET, "display", "-p", "#{pid}"], capture_output=True,
+                            text=True).stdout.split()
     subprocess.run(["tmux", "-L", TMUX_SOCKET, "kill-server"], capture_output=True)
+    wait_gone(int(pid) for pid in server)
 
 
 def kill_screen():
     """Quits every session of ours, by its full name, however many an interrupted run left."""
     out = subprocess.run(["screen", "-ls", SCREEN_SESSION], capture_output=True, text=True).stdout
-    for name in re.findall(r"^\s*(\d+\.%s)\s" % SCREEN_SESSION, out, re.M):
+    sessions = re.findall(r"^\s*((\d+)\.%s)\s" % SCREEN_SESSION, out, re.M)
+    for name, _ in sessions:
         subprocess.run(["screen", "-S", name, "-X", "quit"], capture_output=True)
+    wait_gone(int(pid) for _, pid in sessions)
 
 
 def parse_size(text):
@@ -534,16 +551,29 @@ class Case:
 HZ = os.sysconf("SC_CLK_TCK")
 
 
+def progress(text):
+    """A line on how far the run is, for someone watching it; the tables alone go to stdout."""
+    if sys.stderr.isatty():
+        print(text, file=sys.stderr, flush=True)
+
+
 def measure_throughput(bench, cases, runs):
     """MB/s, CPU ms/MB and peak RSS in KiB of each run, by (workload, rows, cols, system)."""
     speeds, cpu, peaks = {}, {}, {}
-    for _ in range(runs):
+    for run in range(runs):
         for case in cases:
+            progress(f"throughput, round {run + 1} of {runs}: {case.workload} at {case.cols} x {case.rows}")
             for system, pid, fd in bench.each(case.relay, case.rows, case.cols):
-                after = drain_until(fd, BEGIN, timeout=30)
-                begun = time.monotonic()
-                drain_until(fd, MARKER, timeout=300, seen=after)
-                elapsed = time.monotonic() - begun
+                try:
+                    after = drain_until(fd, BEGIN, timeout=30)
+                    begun = time.monotonic()
+                    drain_until(fd, MARKER, timeout=300, seen=after)
+                    elapsed = time.monotonic() - begun
+                except RuntimeError as error:
+                    # One round lost on a busy machine need not lose the run.
+                    print(f"{system.name}, {case.workload} at {case.cols} x {case.rows}: {error}; "
+                          "this round left out", file=sys.stderr)
+                    continue
                 # What the system's own processes spent on it (not the
                 # shell's cat), and the most memory they held meanwhile.
                 pids = system.processes(pid)
@@ -558,6 +588,7 @@ def measure_throughput(bench, cases, runs):
 
 def measure_idle(bench, seconds):
     """RSS, PSS, CPU ticks, wake-ups and process count of each system hosting an idle shell."""
+    progress("idle")
     figures = {}
     idle = script(bench.work, "idle.sh", "exec sleep 3600\n")
     for system, pid, fd in bench.each(idle, 25, 80, as_installed=True, with_raw=False):
@@ -577,13 +608,20 @@ def measure_echoes(bench, sizes, loads, runs, keystrokes):
         hosted[load] = script(bench.work, f"flood-{load}.sh", f"exec '{bench.args.flood_echo}' {load}\n")
     echoes, lost = {}, {}
     per_run = max(1, keystrokes // runs)
-    for _ in range(runs):
+    for run in range(runs):
         for rows, cols in sizes:
             for load in loads:
+                progress(f"keystroke to echo, round {run + 1} of {runs}: {LOADS[load]} at {cols} x {rows}")
                 for system, pid, fd in bench.each(hosted[load], rows, cols):
                     # Let it settle, or the flood begin and any backlog build up.
-                    drain_for(fd, 2.0 if load == "none" else 1.0)
-                    times, missed = echo_times(fd, per_run, gap=0.02, carriage_returns=load == "none")
+                    quiet = load == "none"
+                    drain_for(fd, 2.0 if quiet else 0.5)
+                    try:
+                        times, missed = echo_times(fd, per_run, gap=0.02 if quiet else 0.01, carriage_returns=quiet)
+                    except RuntimeError as error:
+                        print(f"{system.name}, {LOADS[load]} at {cols} x {rows}: {error}; this round left out",
+                              file=sys.stderr)
+                        continue
                     key = (rows, cols, load, system.name)
                     echoes.setdefault(key, []).extend(times)
                     lost[key] = lost.get(key, 0) + missed
@@ -619,40 +657,43 @@ def run_all(args, work, workloads, loads, sizes, bench):
         print_echoes(args, sizes, loads, bench.names, echoes, lost)
 
 
+def median_of(table, key):
+    """The median of the rounds kept, or None when every round was left out."""
+    return statistics.median(table[key]) if table.get(key) else None
+
+
+def ratio(value, base):
+    return f"{100 * value / base:.0f} %" if value and base else ""
+
+
 def print_throughput(args, cases, systems, speeds, cpu, peaks, in_process_rows):
     for case in cases:
-        workload, rows, cols, size = case.workload, case.rows, case.cols, case.size
-
-        def speed(name):
-            return statistics.median(speeds[(workload, rows, cols, name)])
-
-        raw_speed = speed("raw pty")
-        bare_speed = speed("bare relay") if "bare relay" in systems else None
-        print(f"Relay of {size / 1e6:.0f} MB, {WORKLOADS[workload]}, through a {cols} × {rows} outer terminal, "
-              f"median of {args.runs} interleaved runs:\n")
-        print("| system | MB/s | of raw |" + (" of bare relay |" if bare_speed else "") +
-              " CPU ms/MB | peak RSS |")
-        print("| --- | ---: | ---: |" + (" ---: |" if bare_speed else "") + " ---: | ---: |")
-        rows_out = [(name, speed(name), (workload, rows, cols, name)) for name in systems]
-        if workload == "log" and (rows, cols) == (25, 80):
+        keys = {name: (case.workload, case.rows, case.cols, name) for name in systems}
+        raw_speed = median_of(speeds, keys["raw pty"])
+        bare_speed = median_of(speeds, keys["bare relay"]) if "bare relay" in keys else None
+        print(f"Relay of {case.size / 1e6:.0f} MB, {WORKLOADS[case.workload]}, through a {case.cols} × "
+              f"{case.rows} outer terminal, median of {args.runs} interleaved runs:\n")
+        print("| system | MB/s | of raw | of bare relay | CPU ms/MB | peak RSS |")
+        print("| --- | ---: | ---: | ---: | ---: | ---: |")
+        rows_out = [(name, median_of(speeds, key), key) for name, key in keys.items()]
+        if (case.workload, case.rows, case.cols) == ("log", 25, 80):
             rows_out += [(name, value, None) for name, value in in_process_rows]
         for name, value, key in rows_out:
-            share = f" {100 * value / bare_speed:.0f} % |" if bare_speed else ""
-            cost = f" {statistics.median(cpu[key]):.1f} |" if key in cpu else " |"
-            peak = f" {statistics.median(peaks[key]) / 1024:.1f} MiB |" if key in peaks else " |"
-            print(f"| {name} | {value:.1f} | {100 * value / raw_speed:.0f} % |{share}{cost}{peak}")
+            cost = median_of(cpu, key)
+            peak = median_of(peaks, key)
+            print(f"| {name} | {f'{value:.1f}' if value else 'left out'} | {ratio(value, raw_speed)} | "
+                  f"{ratio(value, bare_speed)} | {'' if cost is None else f'{cost:.1f}'} | "
+                  f"{'' if peak is None else f'{peak / 1024:.1f} MiB'} |")
         print()
     if len(cases) > 1:
         print("Throughput in MB/s, all workloads (medians as above):\n")
-        ours = "ZCG" in systems and "bare relay" in systems
-        print("| workload | size | " + " | ".join(systems) + (" | ZCG of bare relay |" if ours else " |"))
-        print("| --- | --- |" + " ---: |" * (len(systems) + ours))
+        print("| workload | size | " + " | ".join(systems) + " | ZCG of bare relay |")
+        print("| --- | --- |" + " ---: |" * (len(systems) + 1))
         for case in cases:
-            workload, rows, cols = case.workload, case.rows, case.cols
-            figures = {name: statistics.median(speeds[(workload, rows, cols, name)]) for name in systems}
-            cells = " | ".join(f"{figures[name]:.1f}" for name in systems)
-            share = f" {100 * figures['ZCG'] / figures['bare relay']:.0f} % |" if ours else ""
-            print(f"| {WORKLOADS[workload]} | {cols} × {rows} | {cells} |{share}")
+            figures = {name: median_of(speeds, (case.workload, case.rows, case.cols, name)) for name in systems}
+            cells = " | ".join(f"{figures[name]:.1f}" if figures[name] else "left out" for name in systems)
+            share = ratio(figures.get("ZCG"), figures.get("bare relay"))
+            print(f"| {WORKLOADS[case.workload]} | {case.cols} × {case.rows} | {cells} | {share} |")
         print()
 
 
