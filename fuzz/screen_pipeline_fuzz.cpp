@@ -13,6 +13,9 @@
 // program wake over a row of double width or height, whose cells neither
 // the picture nor the drawing know to be wide.
 //
+// Now and then, between reads, the terminal takes another size, from 1 x 1
+// up, which the shadow and both terminals follow alike.
+//
 // The input makes the output and its reads as FuzzedOutput says.
 #include <vterm.h>
 
@@ -117,23 +120,36 @@ class Pipeline {
         hosted_(rows_, columns_) {}
 
   void Feed(std::string_view read) {
-    reads_.emplace_back(read);
+    reads_.push_back({std::string(read), 0, 0});
     hosted_.Feed(read);
+  }
+
+  // Mostly near the window's size, sometimes far smaller.
+  void Resize() {
+    const bool tiny = random_.Below(4) == 0;
+    rows_ = 1 + static_cast<int>(random_.Below(tiny ? 10 : 60));
+    columns_ = 1 + static_cast<int>(random_.Below(tiny ? 20 : 160));
+    reads_.push_back({{}, rows_, columns_});
+    hosted_.Resize(rows_, columns_);
   }
 
   // A wake and its Quit, over a terminal that saw every read so far.
   void Wake(std::size_t chunk) {
     if (wakes_++ == kMostWakes) return;
+    if (rows_ < kRows || columns_ < kColumns) return;     // the hot key only rings the bell
     if (!hosted_.State().betweenSequences) Feed("\x18");  // as the machine ends it, on both
     const ScreenState state = hosted_.State();
     if (!state.betweenSequences) return;  // a single shift still pending: CAN leaves it
     CellGrid grid;
     hosted_.ReadCells(grid);
 
-    UserTerminal shown(rows_, columns_, false), untouched(rows_, columns_, false);
-    for (const std::string& read : reads_) {
-      shown.Feed(read);
-      untouched.Feed(read);
+    UserTerminal shown(firstRows_, firstColumns_, false);
+    UserTerminal untouched(firstRows_, firstColumns_, false);
+    for (const Read& read : reads_) {
+      for (UserTerminal* terminal : {&shown, &untouched}) {
+        if (read.rows > 0) terminal->Resize(read.rows, read.columns);
+        terminal->Feed(read.bytes);
+      }
     }
     if (AnyRowDoubled(shown)) return;
     {
@@ -200,11 +216,20 @@ class Pipeline {
     return frame;
   }
 
+  // Bytes read, or else a new size.
+  struct Read {
+    std::string bytes;
+    int rows = 0;
+    int columns = 0;
+  };
+
   Random& random_;
   int rows_;
   int columns_;
+  const int firstRows_ = rows_;
+  const int firstColumns_ = columns_;
   HostedScreen hosted_;
-  std::vector<std::string> reads_;
+  std::vector<Read> reads_;
   int wakes_ = 0;
 };
 
@@ -214,7 +239,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zcg::fuzz::FuzzedOutput output(data, size, 16 * 1024);
   Pipeline pipeline(output.Random());
   std::size_t chunk = 0;
-  for (; output.NextChunk([&](std::string_view read) { pipeline.Feed(read); }); ++chunk)
+  const auto feed = [&](std::string_view read) {
+    pipeline.Feed(read);
+    if (output.Random().Below(32) == 0) pipeline.Resize();
+  };
+  for (; output.NextChunk(feed); ++chunk)
     if (output.Random().Below(8) == 0) pipeline.Wake(chunk);
   pipeline.Wake(chunk);
   return 0;

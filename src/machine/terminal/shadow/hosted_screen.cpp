@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "machine/terminal/shadow/vterm_0_1_4/resize_mend.h"
 #include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
 
 namespace zcg::terminal {
@@ -47,6 +48,7 @@ struct HostedScreen::Callbacks {
   // the moment it is put.
   static int OnDamage(VTermRect rect, void* user) {
     auto& self = *static_cast<HostedScreen*>(user);
+    if (self.resizing_) return 1;
     self.lastDamage_ = rect.end_row == rect.start_row + 1
                            ? Damage{rect.start_row, rect.start_col, rect.end_col}
                            : Damage{};
@@ -72,9 +74,21 @@ struct HostedScreen::Callbacks {
   // Moved cells are not damaged: their forms move with them.
   static int OnMoveRect(VTermRect dest, VTermRect src, void* user) {
     auto& self = *static_cast<HostedScreen*>(user);
+    if (self.resizing_) return 1;
     self.StampScreenDue();
     self.MoveForms(RectOf(dest), RectOf(src));
     return 1;
+  }
+  // The main screen's scrolled-away lines, and a taller screen's rows
+  // pulled back from them.
+  static int OnPushLine(int columns, const VTermScreenCell* cells, void* user) {
+    static_cast<HostedScreen*>(user)->scrollback_.Push(columns, cells);
+    return 1;
+  }
+  static int OnPopLine(int columns, VTermScreenCell* cells, void* user) {
+    auto& self = *static_cast<HostedScreen*>(user);
+    if (!self.pullsBack_ && !self.pulling_) return 0;
+    return self.scrollback_.Pop(columns, cells) ? 1 : 0;
   }
   static const VTermScreenCallbacks& Table() {
     static const VTermScreenCallbacks table = [] {
@@ -82,6 +96,8 @@ struct HostedScreen::Callbacks {
       t.damage = &OnDamage;
       t.moverect = &OnMoveRect;
       t.settermprop = &OnProperty;
+      t.sb_pushline = &OnPushLine;
+      t.sb_popline = &OnPopLine;
       return t;
     }();
     return table;
@@ -200,13 +216,62 @@ void HostedScreen::Resize(int rows, int columns) {
   columns = std::max(columns, 1);
   if (rows == rows_ && columns == columns_) return;
   skip_.Resize(rows, columns);
+  SetSize(rows, columns);
+}
+
+// The forms are laid out afresh; libvterm damages and moves rects of both
+// sizes meanwhile.
+void HostedScreen::SetSize(int rows, int columns) {
+  resizing_ = true;
   vterm_set_size(vt_, rows, columns);
+  resizing_ = false;
   rows_ = rows;
   columns_ = columns;
+  KeepCursorOnScreen();
   lastDamage_ = {};
   screenStampDue_ = false;
   for (auto& forms : forms_) forms.assign(static_cast<std::size_t>(rows_ * columns_), 0);
   anyForm_[0] = anyForm_[1] = false;
+}
+
+// Pulled back by a taller screen for a moment, whose blank rows below the
+// cursor the return to this size takes first.
+void HostedScreen::Shift(int rows) {
+  CatchUp();
+  ScreenState modes;
+  skip_.Scanner().ReadModes(modes);
+  if (rows == 0 || onAlternate_ || modes.leftRightMarginMode) return;
+  if (rows < 0) return PushOut(std::min(-rows, rows_));
+  const int height = rows_;
+  pulling_ = true;
+  SetSize(height + std::min(rows, static_cast<int>(Scrollback::kLines)), columns_);
+  SetSize(height, columns_);
+  pulling_ = false;
+}
+
+// A scroll up of the whole screen pushes into the scrollback as text does;
+// the region and the cursor are then put back, the cursor moved with the
+// rows.
+void HostedScreen::PushOut(int rows) {
+  ScreenState modes;
+  skip_.Scanner().ReadModes(modes);
+  VTermPos at;
+  vterm_state_get_cursorpos(state_, &at);
+  std::string bytes = "\x1b[r\x1b[" + std::to_string(rows) + "S";
+  if (modes.top != 0 || modes.bottom != rows_ - 1)
+    bytes += "\x1b[" + std::to_string(modes.top + 1) + ";" + std::to_string(modes.bottom + 1) + "r";
+  bytes += CursorOnScreen({at.row - rows, at.col, rows_, columns_, modes.origin, modes.top});
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void HostedScreen::KeepCursorOnScreen() {
+  VTermPos at;
+  vterm_state_get_cursorpos(state_, &at);
+  ScreenState modes;
+  skip_.Scanner().ReadModes(modes);
+  const std::string bytes =
+      CursorBackOnScreen({at.row, at.col, rows_, columns_, modes.origin, modes.top});
+  if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
 DisplayCell HostedScreen::Cell(int row, int column) const {

@@ -10,6 +10,7 @@
 #include "machine/terminal/cells/screen_state.h"
 #include "machine/terminal/keys/key_modes.h"
 #include "machine/terminal/shadow/scroll_skip.h"
+#include "machine/terminal/shadow/scrollback.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -48,12 +49,32 @@ class HostedScreen {
   int Columns() const { return columns_; }
   // The screen at a new size, after all the output so far. What fits stays.
   // Of rows lost, those below the cursor go first, as long as they are
-  // blank; past them the top rows scroll away, so that the cursor's row and
-  // what is above it stay in sight. The alternate screen, whose program
-  // redraws at the new size anyway, and the main screen behind it lose
-  // their bottom rows instead. The cursor stays on the screen; a wide
-  // character the new width cuts in two is erased.
+  // blank; past them the top rows scroll away into the scrollback, so that
+  // the cursor's row and what is above it stay in sight. Rows gained are
+  // lines pulled back from the scrollback above the top, which move the
+  // rest down with the cursor, as long as it holds any; then blank rows at
+  // the bottom. The
+  // alternate screen, whose program redraws at the new size anyway, and the
+  // main screen behind it lose their bottom rows instead and gain blank
+  // ones. The cursor stays on the screen; a wide character the new width
+  // cuts in two is erased.
   void Resize(int rows, int columns);
+  // Whether a taller screen pulls lines back from the scrollback, as most
+  // terminals do; until told, it does not, as libvterm and some terminals
+  // do not.
+  void PullBack(bool pullsBack) { pullsBack_ = pullsBack; }
+  // The main screen's rows and the cursor moved down by `rows` (lines
+  // pulled back from the scrollback above them, as far as it holds any),
+  // or up by -`rows` (the top ones pushed into it, blank rows below): what
+  // a terminal's resize did that this one's did not. Nothing is moved on
+  // the alternate screen or within side margins. The bottom rows go only as
+  // far as they are blank below the cursor; past that, fewer are pulled.
+  void Shift(int rows);
+  // The lines that left the main screen's top, newest last (see Scrollback).
+  std::size_t ScrollbackLines() const {
+    CatchUp();
+    return scrollback_.Size();
+  }
 
   DisplayCell Cell(int row, int column) const;
   // The whole screen, at its size.
@@ -104,6 +125,9 @@ class HostedScreen {
   void CatchUp() const { skip_.Flush(); }
   CellStyle Pen() const;
   bool PendingWrap(const ScreenState& state) const;
+  void KeepCursorOnScreen();
+  void SetSize(int rows, int columns);
+  void PushOut(int rows);
 
   int rows_;
   int columns_;
@@ -114,6 +138,10 @@ class HostedScreen {
   // Held-back output is parsed before anything reads the screen.
   mutable ScrollSkip skip_;
   mutable std::vector<DisplayCell> row_;  // one row, read whole to be mended
+  Scrollback scrollback_;
+  bool pullsBack_ = false;
+  bool pulling_ = false;  // a shift pulls lines back, whatever pullsBack_ says
+  bool resizing_ = false;
   bool cursorVisible_ = true;
   std::optional<CursorStyle> cursorStyle_;
   CursorStyle lastStyle_;

@@ -103,6 +103,12 @@ TEST(HostedScreenSize, AResizeKeepsWhatFits) {
        {"2", "3", "4", "5"},
        {3, 1, true, std::nullopt}},
       {"larger", {3, 5}, "ab\r\ncd", {5, 8}, {"ab", "cd", "", "", ""}, {1, 2, true, std::nullopt}},
+      {"the cursor above rows that hold text, fewer rows: it stays on the screen",
+       {25, 20},
+       Numbered(1, 20) + "\x1b[H",
+       {14, 20},
+       {"7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"},
+       {0, 0, true, std::nullopt}},
       {"the alternate screen loses its bottom rows",
        {6, 5},
        Numbered(0, 5) + "\x1b[?1049h\x1b[H" + Numbered(10, 15),
@@ -131,6 +137,116 @@ TEST(HostedScreenSize, AResizeKeepsWhatFits) {
     EXPECT_EQ(screen.Columns(), row.to.columns);
     EXPECT_EQ(Text(screen), row.text);
     EXPECT_EQ(screen.Cursor(), row.cursor);
+  }
+}
+
+// Every sequence that writes on the cursor's row is safe after a resize
+// that pushed rows off above the cursor, and writes from the top row.
+TEST(HostedScreenSize, WritingOnTheCursorsRowIsSafeAfterAShrinkPushedRowsOff) {
+  for (const char* write : {"\x1b[K", "\x1b[J", "\x1b[1J", "\x1b[5X", "\x1b#6y", "\x1b[4hab",
+                            "\x1b[2@", "\x1b[P", "\x1b[L", "\x1b[M", "x"}) {
+    SCOPED_TRACE(testing::PrintToString(write));
+    HostedScreen screen(25, 20);
+    screen.Feed(Numbered(1, 20) + "\x1b[H");
+    screen.Resize(14, 20);
+    screen.Feed(write);
+    EXPECT_EQ(screen.Cursor().row, 0);
+    EXPECT_EQ(Text(screen).size(), 14u);
+    EXPECT_NE(Text(screen).front(), "7") << "the top row is written";
+  }
+}
+
+// Growing pulls back what scrolled away once the screen is told that its
+// terminal does; a shift does what a terminal's resize did beyond the
+// screen's own, either way.
+TEST(HostedScreenSize, GrowingPullsLinesBackWhenToldAndAShiftMovesTheRows) {
+  using Text_ = std::vector<std::string>;
+  const struct Row {
+    const char* label;
+    bool pullsBack;
+    Size from;
+    std::string output;
+    int toRows;
+    int shift;
+    Text_ text;
+    int cursorRow;
+  } rows[] = {
+      {"not told", false, {4, 20}, Numbered(0, 5), 7, 0, {"2", "3", "4", "5", "", "", ""}, 3},
+      {"told", true, {4, 20}, Numbered(0, 5), 7, 0, {"0", "1", "2", "3", "4", "5", ""}, 5},
+      {"taller than all there was",
+       true,
+       {3, 20},
+       Numbered(0, 3),
+       6,
+       0,
+       {"0", "1", "2", "3", "", ""},
+       3},
+      {"not told, then shifted down",
+       false,
+       {4, 20},
+       Numbered(0, 5),
+       7,
+       2,
+       {"0", "1", "2", "3", "4", "5", ""},
+       5},
+      {"a shift past the scrollback",
+       false,
+       {4, 20},
+       Numbered(0, 5),
+       7,
+       5,
+       {"0", "1", "2", "3", "4", "5", ""},
+       5},
+      {"told, then shifted up",
+       true,
+       {4, 20},
+       Numbered(0, 5),
+       7,
+       -2,
+       {"2", "3", "4", "5", "", "", ""},
+       3},
+      {"shifted up under a scrolling region",
+       true,
+       {4, 20},
+       Numbered(0, 5) + "\x1b[2;3r\x1b[4;2H",
+       7,
+       -1,
+       {"1", "2", "3", "4", "5", "", ""},
+       4},
+      {"shifted on the alternate screen: nothing moves",
+       false,
+       {4, 20},
+       "\x1b[?1049h" + Numbered(0, 2),
+       4,
+       -1,
+       {"0", "1", "2", ""},
+       2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    HostedScreen screen(row.from.rows, row.from.columns);
+    screen.PullBack(row.pullsBack);
+    screen.Feed(row.output);
+    screen.Resize(row.toRows, row.from.columns);
+    screen.Shift(row.shift);
+    EXPECT_EQ(Text(screen), row.text);
+    EXPECT_EQ(screen.Cursor().row, row.cursorRow);
+  }
+}
+
+// Lines pushed out by shrinking come back, as they were, by growing again.
+TEST(HostedScreenSize, ShrinkingAndGrowingBackGivesBackTheScreen) {
+  HostedScreen screen(10, 20);
+  screen.PullBack(true);
+  screen.Feed("\x1b[31mred\x1b[m\r\n" + Numbered(1, 9));
+  std::vector<std::string> before = Text(screen);
+  const DisplayCell red = screen.Cell(0, 0);
+  for (const Size size : {Size{4, 20}, Size{7, 20}, Size{2, 20}}) {
+    screen.Resize(size.rows, size.columns);
+    screen.Resize(10, 20);
+    EXPECT_EQ(Text(screen), before);
+    EXPECT_EQ(screen.Cell(0, 0), red);
+    EXPECT_EQ(screen.Cursor(), (HostedCursor{9, 1, true, std::nullopt}));
   }
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+
+// libvterm 0.1.4's resize moves the cursor up with every row it pushes out
+// of the top, also past the first row when the cursor stood above the rows
+// that hold text (fewer rows, the cursor high): its row is then negative,
+// and the next erase, insert or double-width line writes through a row that
+// is not there. After each resize the cursor is put back on the screen, on
+// the nearest row and column, by a cursor position (CUP) that libvterm
+// reads like any other: relative to the scrolling region's top in origin
+// mode, where it stops at the region.
+namespace zcg::terminal {
+
+struct CursorAfterResize {
+  int row = 0;  // 0-based, as libvterm left it
+  int column = 0;
+  int rows = 1;  // the new size
+  int columns = 1;
+  bool origin = false;  // DECOM
+  int top = 0;          // the scrolling region's top, 0-based
+};
+
+// The bytes that put it back; none when it is on the screen.
+std::string CursorBackOnScreen(const CursorAfterResize& cursor);
+// The bytes that put it at its nearest place on the screen, wherever it is.
+std::string CursorOnScreen(const CursorAfterResize& cursor);
+
+}  // namespace zcg::terminal
