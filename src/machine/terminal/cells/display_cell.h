@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "console/ports/video_port.h"
@@ -45,10 +46,20 @@ struct CellStyle {
   // 58:2::r:g:b) or semicolons, as the application wrote it.
   Colour underlineColour;
   bool underlineColons = false;
+  // A double underline written as SGR 21, not 4:2: terminals that know only
+  // one of the two forms read the other as something else.
+  bool underlineBy21 = false;
   friend bool operator==(const CellStyle&, const CellStyle&) = default;
 };
 
 inline constexpr int kMaxCharsPerCell = 6;
+
+// A cell's character that stands for "#" written in the UK set, which
+// terminals show as "£" or as "#" (tmux, kitty, alacritty and st do not know
+// the set): given back as it came, in that set, it shows as it did. A
+// noncharacter, which no text holds.
+inline constexpr char32_t kUkSetHash = 0xFDD0;
+inline constexpr std::string_view kUkSetHashUtf8 = "\xEF\xB7\x90";
 
 // Invariant of a row of cells: a cell of width 2 is followed by one of
 // width 0, its right half, and a cell of width 0 follows one of width 2.

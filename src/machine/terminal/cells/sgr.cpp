@@ -37,14 +37,14 @@ std::string UnderlineColourCode(const Colour& colour, bool colons) {
          std::to_string(colour.green) + by + std::to_string(colour.blue);
 }
 
-std::string UnderlineCode(std::uint8_t underline) {
-  switch (underline) {
+std::string UnderlineCode(const CellStyle& style) {
+  switch (style.underline) {
     case 0:
       return "24";
     case 1:
       return "4";
     case 2:
-      return "4:2";
+      return style.underlineBy21 ? "21" : "4:2";
     default:
       return "4:3";
   }
@@ -67,7 +67,8 @@ Codes Differences(const CellStyle& from, const CellStyle& to) {
     flag(from.faint, to.faint, "2", "22");
   }
   flag(from.italic, to.italic, "3", "23");
-  if (from.underline != to.underline) codes.push_back(UnderlineCode(to.underline));
+  if (from.underline != to.underline || from.underlineBy21 != to.underlineBy21)
+    codes.push_back(UnderlineCode(to));
   flag(from.blink, to.blink, "5", "25");
   flag(from.reverse, to.reverse, "7", "27");
   flag(from.conceal, to.conceal, "8", "28");
@@ -89,6 +90,12 @@ std::string Sequence(const Codes& codes) {
   return out + "m";
 }
 
+std::size_t Length(const Codes& codes) {
+  std::size_t length = 0;
+  for (const std::string& code : codes) length += code.size() + 3;
+  return length;
+}
+
 }  // namespace
 
 std::string SgrFromReset(const CellStyle& style) {
@@ -103,6 +110,20 @@ std::string SgrChange(const CellStyle& from, const CellStyle& to) {
   std::string changed = Sequence(Differences(from, to));
   std::string reset = SgrFromReset(to);
   return reset.size() < changed.size() ? reset : changed;
+}
+
+std::string SgrAsWritten(const std::optional<CellStyle>& from, const CellStyle& to) {
+  if (from == to) return {};
+  const Codes fromReset = Differences(CellStyle{}, to);
+  Codes codes;
+  std::string out;
+  if (from) codes = Differences(*from, to);
+  if (!from || Length(fromReset) + 3 < Length(codes)) {
+    out = "\x1b[m";
+    codes = fromReset;
+  }
+  for (const std::string& code : codes) out += "\x1b[" + code + "m";
+  return out;
 }
 
 }  // namespace zcg::terminal

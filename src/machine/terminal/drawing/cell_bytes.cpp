@@ -8,7 +8,10 @@ void AppendCharacters(std::string& out, const DisplayCell& cell) {
   if (cell.chars[0] == 0) out += ' ';
   for (const char32_t c : cell.chars) {
     if (c == 0) break;
-    AppendUtf8(out, c);
+    if (c == kUkSetHash)
+      out += "\x1b(A#\x1b(B";  // G0 holds ASCII wherever cells are drawn
+    else
+      AppendUtf8(out, c);
   }
 }
 

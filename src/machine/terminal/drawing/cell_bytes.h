@@ -8,7 +8,8 @@
 // the renderer and for giving the terminal back alike.
 namespace zcg::terminal {
 
-// The cell's character and its marks in UTF-8; a blank as a space.
+// The cell's character and its marks in UTF-8; a blank as a space, and
+// kUkSetHash as "#" in the UK set.
 void AppendCharacters(std::string& out, const DisplayCell& cell);
 
 // DECSCUSR (xterm); no style asks for the terminal's own.

@@ -33,7 +33,7 @@ std::string CursorBack(const ScreenState& app, const CellGrid& grid) {
   if (start > 0 && grid.At(row, start).width == 0) --start;
   const DisplayCell& cell = grid.At(row, start);
   std::string out = CursorTo(app, row, start);
-  out += SgrFromReset(cell.style);
+  out += SgrAsWritten(std::nullopt, cell.style);
   AppendCharacters(out, cell);
   return out;
 }
@@ -81,7 +81,7 @@ std::string LeaveDrawing(const ScreenState& app, const CellGrid& grid, bool curs
     default:
       break;
   }
-  out += SgrFromReset(app.pen);
+  out += SgrAsWritten(std::nullopt, app.pen);
   out += app.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
   if (cursorStyleChanged) out += CursorStyleSequence(app.cursorStyle);
   return out;

@@ -246,7 +246,7 @@ TEST(DrawingState, LeavesAPendingWrapAtTheRightMarginInOriginMode) {
   grid.At(15, 59) = DisplayCell{{U'r'}, 1, green};
   EXPECT_EQ(
       LeaveDrawing(state, grid, true),
-      "\x1b[?69h\x1b[10;60s\x1b[?6h\x1b[?7h\x1b[12;51H\x1b[0;32mr\x1bn\x1b[m\x1b[?25h\x1b[0 q");
+      "\x1b[?69h\x1b[10;60s\x1b[?6h\x1b[?7h\x1b[12;51H\x1b[m\x1b[32mr\x1bn\x1b[m\x1b[?25h\x1b[0 q");
 }
 
 // Only what the application changed is undone before drawing, but for

@@ -76,6 +76,7 @@ std::string Renderer::GiveBackOver(const CellGrid& grid, Shown& shown) const {
   DisplayCells originals;
   CopyWindow(grid, top_, left_, originals);
   std::string out;
+  shown.givingBack = true;
   DrawCells(out, originals, shown);
   const int columns = std::min(grid.columns, columns_);
   for (int row = 0; row < VisibleRows() && top_ + row < grid.rows; ++row) {
@@ -93,6 +94,7 @@ std::string Renderer::GiveBackOver(const CellGrid& grid, Shown& shown) const {
       shown.rightEdgeDrawn[row] = false;
     }
   }
+  shown.givingBack = false;
   return out;
 }
 
@@ -220,7 +222,10 @@ bool Renderer::ReprintGap(std::string& out, const DisplayCells& wanted, int row,
 }
 
 void Renderer::SetPen(std::string& out, const CellStyle& style, Shown& shown) {
-  out += shown.pen ? SgrChange(*shown.pen, style) : SgrFromReset(style);
+  if (shown.givingBack)
+    out += SgrAsWritten(shown.pen, style);
+  else
+    out += shown.pen ? SgrChange(*shown.pen, style) : SgrFromReset(style);
   shown.pen = style;
 }
 

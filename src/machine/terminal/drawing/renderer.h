@@ -63,6 +63,7 @@ class Renderer {
     std::optional<ScrollRegion> region = ScrollRegion{};
     std::optional<CellStyle> pen;
     std::optional<Position> at;  // on the terminal
+    bool givingBack = false;     // the pen in the application's forms
   };
 
   std::string GiveBackOver(const CellGrid& grid, Shown& shown) const;

@@ -37,6 +37,7 @@ struct HostedScreen::Callbacks {
       self.screenStampDue_ = false;
     self.StampScreenDue();
     if (prop == VTERM_PROP_ALTSCREEN) self.onAlternate_ = value->boolean != 0;
+    if (prop == VTERM_PROP_REVERSE) self.reverseScreen_ = value->boolean != 0;
     if (prop == VTERM_PROP_CURSORVISIBLE) self.cursorVisible_ = value->boolean != 0;
     if (prop != VTERM_PROP_CURSORSHAPE && prop != VTERM_PROP_CURSORBLINK) return 1;
     if (prop == VTERM_PROP_CURSORSHAPE) self.lastStyle_.shape = ShapeOf(value->number);
@@ -49,9 +50,10 @@ struct HostedScreen::Callbacks {
   static int OnDamage(VTermRect rect, void* user) {
     auto& self = *static_cast<HostedScreen*>(user);
     if (self.resizing_) return 1;
-    self.lastDamage_ = rect.end_row == rect.start_row + 1
-                           ? Damage{rect.start_row, rect.start_col, rect.end_col}
-                           : Damage{};
+    if (!Erased(self, rect))
+      self.lastDamage_ = rect.end_row == rect.start_row + 1
+                             ? Damage{rect.start_row, rect.start_col, rect.end_col}
+                             : Damage{};
     self.StampScreenDue();
     const bool wholeScreen = rect.start_row == 0 && rect.end_row == self.rows_ &&
                              rect.start_col == 0 && rect.end_col == self.columns_;
@@ -60,6 +62,15 @@ struct HostedScreen::Callbacks {
     else
       self.Stamp(RectOf(GlyphsOwnCells(self, rect)));
     return 1;
+  }
+  // Cells of one row left blank: an erase, which puts no glyph. Of those
+  // that leave a pending wrap standing (an erase in the line), the last
+  // glyph's damage tells whether one stands.
+  static bool Erased(const HostedScreen& self, VTermRect rect) {
+    if (!self.screen_ || rect.end_row != rect.start_row + 1) return false;
+    VTermScreenCell cell;
+    vterm_screen_get_cell(self.screen_, VTermPos{rect.start_row, rect.start_col}, &cell);
+    return cell.chars[0] == 0;
   }
   // libvterm puts a wide glyph's colours in its left cell alone: the right
   // one keeps the colours it had, and so its form.
@@ -295,7 +306,15 @@ void HostedScreen::ReadRow(int row, std::span<DisplayCell> cells) const {
     ApplyForm(forms_[onAlternate_ ? 1 : 0][static_cast<std::size_t>(row * columns_ + column)],
               cells[static_cast<std::size_t>(column)].style);
   }
+  if (reverseScreen_) UndoReverseScreen(cells);
   MendRow(cells);
+}
+
+// libvterm shows DECSCNM by reversing every cell it is read from, where a
+// terminal reverses the whole screen: the cells are the application's, and
+// the terminal goes on reversing them as long as the mode stands.
+void HostedScreen::UndoReverseScreen(std::span<DisplayCell> cells) {
+  for (DisplayCell& cell : cells) cell.style.reverse = !cell.style.reverse;
 }
 
 HostedCursor HostedScreen::Cursor() const {
@@ -369,6 +388,7 @@ void HostedScreen::ApplyForm(std::uint32_t side, CellStyle& style) {
   }
   style.underlineColons =
       (side & underline_colour::kColons) != 0 && side & underline_colour::kKinds;
+  style.underlineBy21 = (side & kUnderlineBy21) != 0 && style.underline == 2;
 }
 
 // libvterm keeps a pending wrap but does not tell. It puts a glyph

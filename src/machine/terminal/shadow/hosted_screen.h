@@ -110,6 +110,7 @@ class HostedScreen {
     int end = 0;
   };
   void ReadRow(int row, std::span<DisplayCell> cells) const;
+  static void UndoReverseScreen(std::span<DisplayCell> cells);
   // The colours' forms (see PaletteForm), which libvterm does not keep,
   // follow its cells: every cell it damages takes the pen's, and a rect it
   // moves takes its forms along.
@@ -153,6 +154,7 @@ class HostedScreen {
   // name a colour by number, and then cost nothing here.
   bool anyForm_[2] = {false, false};
   bool onAlternate_ = false;
+  bool reverseScreen_ = false;  // DECSCNM
   int penForm_ = 0;
   std::uint32_t penUnderline_ = 0;
   // The whole screen was damaged: as erased with the pen, unless it turns

@@ -83,7 +83,8 @@ void PutStyle(std::string& out, const CellStyle& style) {
   PutColour(out, style.foreground);
   PutColour(out, style.background);
   Put(out, FlagsOf(style));
-  Put(out, static_cast<std::uint8_t>(style.underline | (style.underlineColons ? 0x80 : 0)));
+  Put(out, static_cast<std::uint8_t>(style.underline | (style.underlineBy21 ? 0x40 : 0) |
+                                     (style.underlineColons ? 0x80 : 0)));
   PutColour(out, style.underlineColour);
 }
 
@@ -91,10 +92,12 @@ bool GetStyle(std::string_view& in, CellStyle& style) {
   std::uint8_t flags = 0;
   std::uint8_t underline = 0;
   if (!GetColour(in, style.foreground) || !GetColour(in, style.background) || !Get(in, flags) ||
-      !Get(in, underline) || (underline & 0x7F) > 3 || !GetColour(in, style.underlineColour) ||
+      !Get(in, underline) || (underline & 0x3F) > 3 || !GetColour(in, style.underlineColour) ||
       style.underlineColour.byNumber)
     return false;
-  style.underline = underline & 0x7F;
+  style.underline = underline & 0x3F;
+  style.underlineBy21 = (underline & 0x40) != 0;
+  if (style.underlineBy21 && style.underline != 2) return false;
   style.underlineColons = (underline & 0x80) != 0;
   SetFlags(style, flags);
   return style.underlineColour.kind != Colour::kDefault || !style.underlineColons;

@@ -9,9 +9,10 @@ namespace {
 
 // The codes that may change the kept pen from one with none of it, or
 // libvterm's font: faint, conceal, overline, the fonts, and the colours
-// named by number or with an underline's.
+// named by number or with an underline's, and a double underline's form.
 constexpr std::uint64_t kMayChange =
-    1ull << 2 | 1ull << 8 | 0x3FFull << 10 | 1ull << 38 | 1ull << 48 | 1ull << 53 | 1ull << 58;
+    1ull << 2 | 1ull << 8 | 0x3FFull << 10 | 1ull << 21 | 1ull << 38 | 1ull << 48 | 1ull << 53 |
+    1ull << 58;
 bool MayChange(long code) { return code >= 0 && code < 64 && (kMayChange >> code & 1) != 0; }
 
 }  // namespace
@@ -48,6 +49,8 @@ SgrReading ReadSgr(const ParsedCsi& csi, bool seesUnderline, const SidePen& befo
       if (code == 55) read.side &= ~kOverline;
       if (code == 58 && i + 1 < csi.args) underlineEnd = csi.SgrEnd(i, true);
     }
+    if (code == 21) read.form |= kUnderlineBy21;
+    if (code == 4 || code == 24) read.form &= static_cast<std::uint8_t>(~kUnderlineBy21);
     const bool foreground = (code >= 30 && code <= 39) || (code >= 90 && code <= 97);
     const std::uint8_t bit = foreground ? kForegroundByNumber : kBackgroundByNumber;
     const bool named = (code >= 30 && code <= 49 && code != 38 && code != 48) ||

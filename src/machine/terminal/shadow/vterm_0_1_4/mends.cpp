@@ -85,6 +85,7 @@ void Vterm014Mends::HoldString() {
 void Vterm014Mends::Text(std::string_view run, Placement& at) {
   StartGlyph(1);
   lastTextAscii_ = true;
+  if (sets_.designated[static_cast<std::size_t>(sets_.shiftedIn)] == 'A') return UkSetText(run, at);
   Put(run, at);
 }
 
@@ -108,6 +109,10 @@ void Vterm014Mends::Character(const ParsedCharacter& character, Placement& at) {
       return Put(kReplacement, at);
     case ParsedCharacter::kWhole:
       break;
+  }
+  if (character.decoded == kUkSetHash) {  // the application's own stands for nothing here
+    StartGlyph(1);
+    return Put(kReplacement, at);
   }
   const bool mark = vterm_unicode_is_combining(character.decoded);
   if (mark && !KeepMark(character.decoded)) return LeaveOut(at);
@@ -133,6 +138,7 @@ bool Vterm014Mends::KeepMark(std::uint32_t mark) {
 // Acting on a control before the string it came in, not inside it, comes to
 // the same, and the string then reaches libvterm in one piece.
 void Vterm014Mends::Control(unsigned char c, Where, Placement& at) {
+  if (c == 0x0E || c == 0x0F) sets_.shiftedIn = c == 0x0E ? 1 : 0;  // SO, SI
   if (!HoldingString()) return Put(c, at);
   ControlBeforeString(c, at);
 }
@@ -170,6 +176,9 @@ void Vterm014Mends::Escape(Where& where, Placement& at) {
 
 void Vterm014Mends::EscapeDispatch(const ParsedEscape& escape, Placement& at) {
   Put(escape.rest, escape.final, at);
+  if (escape.c1) return;
+  FollowSets(escape);
+  at.end = position_;
 }
 
 void Vterm014Mends::CsiDispatch(ParsedCsi& csi, Placement& at) {
@@ -180,6 +189,8 @@ void Vterm014Mends::CsiDispatch(ParsedCsi& csi, Placement& at) {
                          csi.firstIntermediate == '!' && csi.final == 'p';
   if (!plainForm || csi.final != 'm') {
     Put(csi.rest, csi.final, at);
+    ReadModesAsTerminals(csi);
+    at.end = position_;
     if (softReset) sink_.marks->push_back({ScanMark::kSoftReset, false, position_, 0});
     return;
   }
@@ -260,6 +271,63 @@ void Vterm014Mends::StringEnds(unsigned char terminator, Placement& at) {
   const bool unknownRequest = dcs_ && requestLength_ >= 2 && request_.starts_with("$q") &&
                               !KnownRequest(request_, requestLength_);
   Put(unknownRequest ? static_cast<unsigned char>(kCancel) : terminator, at);
+}
+
+// SCS, SO, SI, LS2 and LS3 as libvterm takes them; DECSC and DECRC, RIS.
+void Vterm014Mends::FollowSets(const ParsedEscape& escape) {
+  const unsigned char c = escape.final;
+  if (escape.intermediates == 1 && escape.firstIntermediate >= '(' &&
+      escape.firstIntermediate <= '+') {
+    if (c == 'B' || c == '0' || c == 'A')
+      sets_.designated[static_cast<std::size_t>(escape.firstIntermediate - '(')] =
+          static_cast<char>(c);
+    return;
+  }
+  if (escape.intermediates != 0) return;
+  if (c == 'n' || c == 'o') sets_.shiftedIn = c == 'n' ? 2 : 3;
+  if (c == 'c') sets_ = {};
+  if (c == '7' || c == '8') SaveSets(c == '7');
+}
+
+// Restored after libvterm's own restore: the designations that differ, then
+// the shift.
+void Vterm014Mends::SaveSets(bool save) {
+  if (save) {
+    savedSets_ = sets_;
+    return;
+  }
+  for (std::size_t i = 0; i < sets_.designated.size(); ++i) {
+    if (sets_.designated[i] == savedSets_.designated[i]) continue;
+    const char designate[] = {'\x1b', static_cast<char>('(' + i), savedSets_.designated[i]};
+    Append({designate, sizeof designate});
+  }
+  if (sets_.shiftedIn != savedSets_.shiftedIn) {
+    static constexpr std::string_view kShifts[] = {"\x0f", "\x0e", "\x1bn", "\x1bo"};
+    Append(kShifts[savedSets_.shiftedIn]);
+  }
+  sets_ = savedSets_;
+}
+
+// libvterm acts on the first of a mode sequence's parameters alone.
+void Vterm014Mends::ReadModesAsTerminals(const ParsedCsi& csi) {
+  const bool set = csi.final == 'h';
+  if (csi.leaders == 0 && csi.intermediates == 1 && csi.firstIntermediate == '!' &&
+      csi.final == 'p') {
+    sets_ = savedSets_ = {};  // DECSTR
+    return;
+  }
+  if (!csi.Private('?') || (!set && csi.final != 'l')) return;
+  const long mode = csi.Value(0);
+  if (mode == 1048 || mode == 1049) SaveSets(set);
+  if (mode == 47) Append(set ? "\x1b[?1047h" : "\x1b[?1047l");
+  if (mode == 3) Append("\x1b[H\x1b[2J");  // DECCOLM
+}
+
+void Vterm014Mends::UkSetText(std::string_view run, Placement& at) {
+  std::string text(run);
+  for (std::size_t hash = text.find('#'); hash != std::string::npos; hash = text.find('#', hash))
+    text.replace(hash, 1, kUkSetHashUtf8);
+  Put(text, at);
 }
 
 }  // namespace zcg::terminal

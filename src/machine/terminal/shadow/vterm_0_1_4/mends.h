@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,6 +45,19 @@
 //    each.
 //  - an underline's colour (SGR 58), which that version reads as codes of
 //    its own: an SGR that came whole goes on without it.
+// Where that version reads a sequence otherwise than terminals do, it is
+// given what makes it read it as they do:
+//  - DECCOLM (CSI ?3h, ?3l), which it ignores, as tmux and kitty carry it
+//    out: the screen erased and the cursor home. Terminals that do not
+//    switch to 132 columns (xterm and VTE unless told to) ignore it too;
+//  - mode 47, the alternate screen that mode 1047 is, which it does not know;
+//  - DECSC and DECRC (and 1048, 1049) save and restore the character sets
+//    designated and the one shifted in, which it leaves as they are;
+//  - "#" in the UK set, which terminals show as "£" or, where they do not
+//    know the set (tmux, kitty, alacritty, st), as "#": it becomes
+//    kUkSetHash, which is given back as it came, in the UK set.
+// Its reading of DECSCNM (HostedScreen) and of a pending wrap after an
+// erase in the line (OutputState) are mended where they are read.
 // And libvterm's pen carries what that version drops of it, faint, conceal
 // and overline, in its font (see SideAttribute): after an SGR that leaves
 // libvterm's font other than the one that holds them as the pen kept beside
@@ -120,6 +134,24 @@ class Vterm014Mends final : public OutputRewriter {
   bool droppingString_ = false;   // too long: the rest goes nowhere
 
   std::string rebuilt_;  // an SGR's parameters, an underline's colour left out
+
+  // The character sets libvterm holds ("B", "0" or "A" in each of G0 to G3,
+  // the others it ignores) and the one shifted into GL, and those the
+  // cursor saved with it.
+  struct Sets {
+    std::array<char, 4> designated{'B', 'B', 'B', 'B'};
+    int shiftedIn = 0;
+  };
+  void FollowSets(const ParsedEscape& escape);
+  void SaveSets(bool save);
+  void ReadModesAsTerminals(const ParsedCsi& csi);
+  void UkSetText(std::string_view run, Placement& at);
+  void Append(std::string_view bytes) {
+    sink_.out->append(bytes);
+    position_ += bytes.size();
+  }
+  Sets sets_;
+  Sets savedSets_;
 };
 
 }  // namespace zcg::terminal

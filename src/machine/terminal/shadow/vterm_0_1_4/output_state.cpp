@@ -119,7 +119,10 @@ void OutputState::CsiDispatch(const ParsedCsi& csi, const Placement&) {
   const bool stillMode =
       csi.Private('?') && csi.args == 1 && setReset &&
       std::find(std::begin(kStillModes), std::end(kStillModes), arg0) != std::end(kStillModes);
-  if (!stillMode) wrapMayStand_ = plainForm && command == 'b';
+  // An erase in the line leaves a pending wrap, in libvterm and in
+  // terminals alike.
+  const bool keepsWrap = plainForm && command == 'K';
+  if (!stillMode && !keepsWrap) wrapMayStand_ = plainForm && command == 'b';
   if (csi.intermediates == 0 && command == 'n' && arg0 == 6 &&
       (csi.leaders == 0 || csi.Private('?')))
     ++positionRequests_;

@@ -53,6 +53,9 @@ struct ScanMark {
 // terminals do not all show them so: many brighten bold text only in the
 // first form.
 enum PaletteForm : std::uint8_t { kForegroundByNumber = 1, kBackgroundByNumber = 2 };
+// Beside them, above an underline colour's bits: the double underline was
+// written as SGR 21, which libvterm 0.1.4 keeps alike with 4:2.
+inline constexpr std::uint8_t kUnderlineBy21 = 1u << 5;
 
 // An underline's colour (SGR 58), which libvterm 0.1.4 is not given, as the
 // pen or a cell holds it: 0 for none; else its kind, whether it was written
