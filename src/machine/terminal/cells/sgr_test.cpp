@@ -83,5 +83,40 @@ TEST(Sgr, ChangesOnlyWhatDiffersOrResetsWhenThatIsShorter) {
   }
 }
 
+// For the give-back: a reset stands alone, and so does every attribute.
+TEST(Sgr, AsWrittenGivesEachAttributeASequenceOfItsOwn) {
+  const CellStyle menu = Colours(Colour::Indexed(11), Colour::Indexed(4));
+  CellStyle doubleBy21;
+  doubleBy21.underline = 2;
+  doubleBy21.underlineBy21 = true;
+  CellStyle boldMenu = menu;
+  boldMenu.bold = true;
+  struct Row {
+    const char* label;
+    std::optional<CellStyle> from;
+    CellStyle to;
+    std::string_view bytes;
+  };
+  const Row rows[] = {
+      {"from no known pen: a reset first", std::nullopt, menu, "\x1b[m\x1b[93m\x1b[44m"},
+      {"the plain pen from none", std::nullopt, CellStyle{}, "\x1b[m"},
+      {"alike", menu, menu, ""},
+      {"one attribute changes", menu, boldMenu, "\x1b[1m"},
+      {"bold off: 22 alone", boldMenu, menu, "\x1b[22m"},
+      {"a reset is shorter, and alone", boldMenu, doubleBy21, "\x1b[m\x1b[21m"},
+      {"a double underline as 4:2", CellStyle{},
+       [] {
+         CellStyle s;
+         s.underline = 2;
+         return s;
+       }(),
+       "\x1b[4:2m"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(SgrAsWritten(row.from, row.to), row.bytes);
+  }
+}
+
 }  // namespace
 }  // namespace zcg::terminal

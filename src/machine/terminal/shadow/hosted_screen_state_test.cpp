@@ -226,6 +226,11 @@ TEST(HostedScreenState, APendingWrapIsReportedWhereLibvtermHasOne) {
       {"a full row of a double-width line", {"\x1b#6" + Xs(5)}},
       {"autowrap off", {"\x1b[?7l" + Xs(12)}},
       {"a full row after a soft reset turned autowrap back on", {"\x1b[?7l\x1b[!p" + Xs(10)}},
+      {"a full row, then an erase in the line", {Xs(10) + "\x1b[K"}},
+      {"a full row, then the whole line erased", {Xs(10) + "\x1b[2K"}},
+      {"a row short of full, then an erase in the line", {Xs(9) + "\x1b[K"}},
+      {"a row short of full, the cursor put in the last column, then an erase",
+       {Xs(9) + "\x1b[1;10H\x1b[K"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);

@@ -431,5 +431,92 @@ TEST(HostedScreen, AWideCharacterWrittenOverHalfIsGoneWhole) {
   EXPECT_EQ(alone.Cell(0, 1).width, 1) << "nor is there a right half";
 }
 
+// What libvterm 0.1.4 reads otherwise than terminals, read as they do.
+TEST(HostedScreen, ReadsWhatLibvtermReadsOtherwiseAsTerminalsDo) {
+  const struct Row {
+    const char* label;
+    std::string output;
+    std::string text;  // of the first row
+    HostedCursor cursor;
+    char32_t first = 0;  // the first cell's character, where the text cannot tell
+  } rows[] = {
+      {"DECCOLM erases the screen and puts the cursor home",
+       "one\r\ntwo\x1b[?3lx",
+       "x",
+       {0, 1, true, std::nullopt}},
+      {"the same for 132 columns", "one\r\ntwo\x1b[?3hx", "x", {0, 1, true, std::nullopt}},
+      {"mode 47 is the alternate screen",
+       "main\x1b[?47hALT\x1b[?47l",
+       "main",
+       {0, 7, true, std::nullopt}},
+      {"DECRC restores the character sets",
+       "\x1b(0\x1b"
+       "7\x1b(B\x1b"
+       "8q",
+       "",
+       {0, 1, true, std::nullopt},
+       U'\u2500'},
+      {"and the set shifted in",
+       "\x1b)0\x0e\x1b"
+       "7\x0f\x1b"
+       "8q",
+       "",
+       {0, 1, true, std::nullopt},
+       U'\u2500'},
+      {"1049 too",
+       "\x1b(0\x1b[?1049h\x1b(B\x1b[?1049lq",
+       "",
+       {0, 1, true, std::nullopt},
+       U'\u2500'},
+      {"a soft reset forgets the saved sets",
+       "\x1b(0\x1b"
+       "7\x1b[!p\x1b"
+       "8q",
+       "q",
+       {0, 1, true, std::nullopt}},
+      {"# in the UK set stands apart",
+       "\x1b(A#\x1b(B#",
+       "",
+       {0, 2, true, std::nullopt},
+       kUkSetHash},
+      {"and only there", "\x1b(A\x1b(B#", "#", {0, 1, true, std::nullopt}},
+      {"the application's own noncharacter is no UK #",
+       "\xef\xb7\x90",
+       "",
+       {0, 1, true, std::nullopt},
+       U'\uFFFD'},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    HostedScreen screen;
+    screen.Feed(row.output);
+    if (row.first != 0)
+      EXPECT_EQ(screen.Cell(0, 0).chars[0], row.first);
+    else
+      EXPECT_EQ(RowText(screen, 0), row.text);
+    EXPECT_EQ(RowText(screen, 1), "");
+    EXPECT_EQ(screen.Cursor().row, row.cursor.row);
+    EXPECT_EQ(screen.Cursor().column, row.cursor.column);
+  }
+}
+
+// A terminal reverses the whole screen for DECSCNM, and the cells keep
+// their own attributes; a double underline keeps the form it was named in.
+TEST(HostedScreen, CellsKeepTheirOwnReverseAndUnderlineForm) {
+  HostedScreen screen;
+  screen.Feed("\x1b[?5ha\x1b[7mb\x1b[m\x1b[21mc\x1b[4:2md\x1b[21;4me\x1b[21;24mf");
+  EXPECT_FALSE(screen.Cell(0, 0).style.reverse);
+  EXPECT_TRUE(screen.Cell(0, 1).style.reverse);
+  EXPECT_TRUE(screen.Cell(0, 2).style.underlineBy21);
+  EXPECT_EQ(screen.Cell(0, 2).style.underline, 2);
+  EXPECT_FALSE(screen.Cell(0, 3).style.underlineBy21);
+  EXPECT_EQ(screen.Cell(0, 3).style.underline, 2);
+  EXPECT_FALSE(screen.Cell(0, 4).style.underlineBy21);
+  EXPECT_FALSE(screen.Cell(0, 5).style.underlineBy21);
+  screen.Feed("\x1b[?5l");
+  EXPECT_FALSE(screen.Cell(0, 0).style.reverse);
+  EXPECT_TRUE(screen.Cell(0, 1).style.reverse);
+}
+
 }  // namespace
 }  // namespace zcg::terminal

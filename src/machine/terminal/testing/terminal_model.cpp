@@ -170,7 +170,7 @@ void TerminalModel::Feed(std::string_view bytes) {
     if (sgr) {
       WriteSgr(sequence.substr(2, sequence.size() - 3));
     } else {
-      Write(sequence);
+      WriteSequence(sequence);
       inString_ = sequence == "\x1b]" || sequence == "\x1bP";
     }
     at = end;
@@ -243,6 +243,37 @@ void TerminalModel::WriteSgr(std::string_view parameters) {
     i = next;
   }
   Write("\x1b[" + kept + std::to_string(10 + extras) + "m");
+}
+
+// What libvterm reads otherwise than tmux: DECCOLM erases the screen and
+// puts the cursor home, mode 47 is the alternate screen of 1047, the UK set
+// is not known (its "#" stays "#"), and the cursor saves and restores the
+// character sets designated.
+void TerminalModel::WriteSequence(std::string_view sequence) {
+  if (sequence.size() == 3 && sequence[1] >= '(' && sequence[1] <= '+') {
+    if (sequence[2] == 'A') return;
+    designated_[static_cast<std::size_t>(sequence[1] - '(')] = sequence[2];
+  }
+  Write(sequence);
+  const bool decMode =
+      sequence.starts_with("\x1b[?") && (sequence.ends_with('h') || sequence.ends_with('l'));
+  const std::string_view mode = decMode ? sequence.substr(3, sequence.size() - 4) : "";
+  const bool set = sequence.ends_with('h');
+  if (mode == "3") Write("\x1b[H\x1b[2J");
+  if (mode == "47") Write(set ? "\x1b[?1047h" : "\x1b[?1047l");
+  if (sequence ==
+          "\x1b"
+          "7" ||
+      ((mode == "1048" || mode == "1049") && set))
+    savedDesignated_ = designated_;
+  if (sequence ==
+          "\x1b"
+          "8" ||
+      ((mode == "1048" || mode == "1049") && !set)) {
+    designated_ = savedDesignated_;
+    for (std::size_t i = 0; i < designated_.size(); ++i)
+      Write(std::string{'\x1b', static_cast<char>('(' + i), designated_[i]});
+  }
 }
 
 void TerminalModel::Resize(int rows, int columns) {

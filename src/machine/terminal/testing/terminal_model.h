@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,7 +26,8 @@ struct VTermState;
 // as codes of its own, is left out and not shown; nor is the form a colour
 // was named in. The few combining marks libvterm gives two columns, on
 // which it writes past a row's end, are left out too: a terminal gives them
-// none.
+// none. Where libvterm reads a sequence otherwise than tmux, the model
+// reads it as tmux does (see WriteSequence).
 namespace zcg::terminal {
 
 class TerminalModel {
@@ -86,6 +88,9 @@ class TerminalModel {
   void Write(std::string_view bytes);
   void WriteSgr(std::string_view parameters);
   void WriteText(std::string_view text);
+  void WriteSequence(std::string_view sequence);
+  std::array<char, 4> designated_{'B', 'B', 'B', 'B'};  // G0 to G3
+  std::array<char, 4> savedDesignated_{'B', 'B', 'B', 'B'};
 
   // What a read left unfinished: a character's first bytes or an escape
   // sequence begun, to be read whole with the next.

@@ -10,9 +10,8 @@ namespace {
 // The codes that may change the kept pen from one with none of it, or
 // libvterm's font: faint, conceal, overline, the fonts, and the colours
 // named by number or with an underline's, and a double underline's form.
-constexpr std::uint64_t kMayChange =
-    1ull << 2 | 1ull << 8 | 0x3FFull << 10 | 1ull << 21 | 1ull << 38 | 1ull << 48 | 1ull << 53 |
-    1ull << 58;
+constexpr std::uint64_t kMayChange = 1ull << 2 | 1ull << 8 | 0x3FFull << 10 | 1ull << 21 |
+                                     1ull << 38 | 1ull << 48 | 1ull << 53 | 1ull << 58;
 bool MayChange(long code) { return code >= 0 && code < 64 && (kMayChange >> code & 1) != 0; }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "machine/terminal/testing/zcg_steps.h"
+#include "machine/terminal/testing/zcg_under_test.h"
+
+// What Quit paints back where the terminal and the shadow's emulator could
+// read the application's output apart, and the forms it paints it in.
+namespace zcg::terminal {
+namespace {
+
+// The SGR sequences that stand right before `text` in `bytes`, from the last
+// of them back to the first byte that is not one.
+std::string PenBefore(std::string_view bytes, std::string_view text) {
+  std::size_t end = bytes.find(text);
+  if (end == std::string_view::npos) return "(not written)";
+  std::size_t begin = end;
+  while (begin > 0 && bytes[begin - 1] == 'm') {
+    const std::size_t escape = bytes.rfind("\x1b[", begin - 1);
+    if (escape == std::string_view::npos) break;
+    const std::string_view inside = bytes.substr(escape + 2, begin - 1 - (escape + 2));
+    if (inside.find_first_not_of("0123456789;:") != std::string_view::npos) break;
+    begin = escape;
+  }
+  return std::string(bytes.substr(begin, end - begin));
+}
+
+// Each attribute goes back in the form the application wrote it, in a
+// sequence of its own; the reset the application wrote before it is one of
+// its own too, never joined to what follows.
+TEST(ZcgGiveBack, WritesEachAttributeInTheFormTheApplicationWrote) {
+  const struct Row {
+    const char* label;
+    const char* written;  // after a reset of its own
+    const char* text;
+    const char* givenBack;  // after a reset, if one is needed
+  } rows[] = {
+      {"a double underline as 21", "\\033[21m", "aaaa", "\x1b[21m"},
+      {"a double underline as 4:2", "\\033[4:2m", "bbbb", "\x1b[4:2m"},
+      {"a curly underline, 4:3", "\\033[4:3m", "cccc", "\x1b[4:3m"},
+      {"4;3 with semicolons: an underline and italic", "\\033[4;3m", "dddd", "\x1b[3m\x1b[4m"},
+      {"58 with colons", "\\033[4;58:5:196m", "eeee", "\x1b[4m\x1b[58:5:196m"},
+      {"58 with semicolons", "\\033[4;58;5;196m", "ffff", "\x1b[4m\x1b[58;5;196m"},
+      {"58 in true colour with colons", "\\033[4;58:2::10:20:30m", "gggg",
+       "\x1b[4m\x1b[58:2::10:20:30m"},
+      {"ten parameters of true colour", "\\033[38;2;1;2;3;48;2;4;5;6m", "hhhh",
+       "\x1b[38;2;1;2;3m\x1b[48;2;4;5;6m"},
+  };
+  ZcgUnderTest zcg;
+  WaitForPrompt(zcg);
+  std::string command = "clear; printf '";
+  int screenRow = 10;
+  for (const Row& row : rows)
+    command += "\\033[" + std::to_string(screenRow++) + ";34H\\033[m" + row.written + row.text;
+  command += "\\033[m\\033[22;1H'";
+  RunCommand(zcg, command);
+  ASSERT_TRUE(zcg.WaitForText("hhhh")) << zcg.Terminal().ScreenText();
+  zcg.WaitForQuiet();
+  ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+  const std::size_t quitFrom = zcg.Output().size();
+  ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+  ASSERT_TRUE(zcg.WaitUntil([&] { return !MenuIsUp(zcg.Terminal()); }));
+  zcg.WaitForQuiet();
+  const std::string back = zcg.Output().substr(quitFrom);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::string pen = PenBefore(back, row.text);
+    if (pen.starts_with("\x1b[m")) pen.erase(0, 3);
+    EXPECT_EQ(pen, row.givenBack) << testing::PrintToString(PenBefore(back, row.text));
+  }
+  EXPECT_EQ(back.find("\x1b[0;"), std::string::npos) << "no reset joined to what follows";
+}
+
+// Where libvterm 0.1.4 reads a sequence otherwise than the terminal, the
+// screen after Quit is still the terminal's: the same bytes, with and
+// without the pop-up between them, show the same screen and cursor. The
+// model terminal reads them as tmux does. The application waits for the
+// file "go" at the point where the pop-up comes; `after` is written once it
+// is there.
+TEST(ZcgReadings, QuitPaintsWhatTheTerminalShowsWhereLibvtermReadsOtherwise) {
+  const struct Row {
+    const char* label;
+    const char* before;
+    const char* after;
+  } rows[] = {
+      {"DECCOLM", "clear; seq 1 5; printf '\\033[12;34Hunder\\033[?3l'; echo after", ""},
+      {"mode 47",
+       "echo main; printf '\\033[?47h\\033[12;34H'; seq 100 104 | tr '\\n' ' '; "
+       "printf '\\033[?47l'",
+       ""},
+      {"DECRC restores the character set DECSC saved",
+       "printf '\\033[12;34H\\033(0\\0337\\033(B\\0338qqqq\\033(B\\n'", ""},
+      {"DECSCNM", "printf '\\033[?5h\\033[12;34Hx\\033[7my\\033[m\\n'", "printf '\\033[?5l'"},
+      {"the UK set", "printf '\\033[12;34H\\033(A#\\033(B#\\n'", ""},
+      {"a pending wrap after an erase in the last column",
+       "printf \"%*s\\033[K\" $COLUMNS \"\" | tr \" \" x", "printf 'Y\\n'"},
+  };
+  const auto run = [](const Row& row, bool popUp, DisplayCells& screen,
+                      TerminalModel::Cursor& cursor) {
+    ZcgUnderTest zcg;
+    WaitForPrompt(zcg);
+    const std::string go = zcg.Directory() + "/go";
+    RunCommand(zcg, std::string(row.before) + "; until [ -e \"$HOME/go\" ]; do sleep 0.05; done; " +
+                        (*row.after ? row.after : ":") + "; echo done-$((6*7))");
+    zcg.WaitForQuiet();
+    if (popUp) {
+      ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+      ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+      ASSERT_TRUE(zcg.WaitUntil([&] { return !MenuIsUp(zcg.Terminal()); }));
+    }
+    std::ofstream{go};
+    ASSERT_TRUE(zcg.WaitForText("done-42")) << zcg.Terminal().ScreenText();
+    zcg.WaitForQuiet();
+    screen = zcg.Terminal().Screen();
+    // A pending wrap is set again only by writing its cell again, and an
+    // erased one is written as a space, which shows the same.
+    for (DisplayCell& cell : screen)
+      if (cell.chars[0] == U' ' && cell.chars[1] == 0) cell.chars[0] = 0;
+    cursor = zcg.Terminal().CursorNow();
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    DisplayCells want, got;
+    TerminalModel::Cursor wantCursor, gotCursor;
+    EXPECT_NO_FATAL_FAILURE(run(row, false, want, wantCursor));
+    EXPECT_NO_FATAL_FAILURE(run(row, true, got, gotCursor));
+    EXPECT_TRUE(SameScreen(want, got));
+    EXPECT_EQ(gotCursor, wantCursor);
+  }
+}
+
+}  // namespace
+}  // namespace zcg::terminal
