@@ -2,65 +2,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sstream>
-#include <thread>
+#include <string>
 #include <vector>
 
+#include "machine/terminal/testing/tmux_server.h"
 #include "machine/terminal/testing/zcg_under_test.h"
 
 // The main path once more with tmux as the user's terminal.
 namespace zcg::terminal {
 namespace {
-
-using std::chrono::milliseconds;
-
-class Tmux {
- public:
-  Tmux() : socket_("zcg-test-" + std::to_string(getpid())) {}
-  ~Tmux() { Run("kill-server"); }
-
-  static bool Installed() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-  std::string Run(const std::string& arguments) const {
-    const std::string command = "tmux -u -L " + socket_ + " -f /dev/null " + arguments + " 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-      pclose(pipe);
-    }
-    return output;
-  }
-
-  // The pane's rows as text, 1-based: Row(1) is the top.
-  std::vector<std::string> Rows() const {
-    std::vector<std::string> rows{""};
-    std::istringstream in(Run("capture-pane -p -t main"));
-    for (std::string line; std::getline(in, line);) rows.push_back(line);
-    rows.resize(40);
-    return rows;
-  }
-
-  bool WaitUntil(const std::function<bool(const std::vector<std::string>&)>& condition) const {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (condition(Rows())) return true;
-      std::this_thread::sleep_for(milliseconds(50));
-    }
-    return false;
-  }
-
-  void Keys(const std::string& keys) const { Run("send-keys -t main " + keys); }
-
- private:
-  std::string socket_;
-};
 
 std::string Shown(const std::vector<std::string>& rows) {
   std::string text;
@@ -69,7 +21,7 @@ std::string Shown(const std::vector<std::string>& rows) {
 }
 
 TEST(ZcgInTmux, BannerMenuPageQuitAndDeactivation) {
-  if (!Tmux::Installed()) GTEST_SKIP() << "tmux is absent";
+  if (!TmuxServer::Installed()) GTEST_SKIP() << "tmux is absent";
   const std::string directory =
       std::filesystem::temp_directory_path() / ("zcg-tmux-" + std::to_string(getpid()));
   std::filesystem::create_directories(directory);
@@ -78,7 +30,7 @@ TEST(ZcgInTmux, BannerMenuPageQuitAndDeactivation) {
     shell << "#!/bin/sh\nexec /bin/bash --norc --noprofile\n";
   }
   std::filesystem::permissions(directory + "/shell", std::filesystem::perms::owner_all);
-  Tmux tmux;
+  TmuxServer tmux;
   tmux.Run("new-session -d -s main -x 100 -y 30 \"env -i PATH=/usr/bin:/bin HOME=" + directory +
            " LC_ALL=C.UTF-8 TERM=screen SHELL=" + directory +
            "/shell PS1='$ ' INPUTRC=/dev/null HISTFILE=/dev/null " + ZcgUnderTest::Binary() +

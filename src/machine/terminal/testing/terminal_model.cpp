@@ -124,11 +124,21 @@ TerminalModel::~TerminalModel() { vterm_free(vt_); }
 
 // What a terminal is sent comes in reads that may end inside a character or
 // a sequence; libvterm gets each whole. Every SGR goes through WriteSgr.
+// libvterm knows no SOS, PM or APC and would show what they hold: xterm,
+// VTE and tmux show nothing of it, up to the ESC, CAN or SUB that ends it,
+// and neither does this model.
 void TerminalModel::Feed(std::string_view bytes) {
   const std::string all = std::exchange(unfinished_, {}) + std::string(bytes);
   const std::string_view input = all;
   std::size_t at = 0;
   while (at < input.size()) {
+    if (hiddenString_) {
+      const std::size_t end = input.find_first_of("\x18\x1a\x1b", at);
+      if (end == std::string_view::npos) break;
+      hiddenString_ = false;
+      at = input[end] == '\x1b' ? end : end + 1;
+      continue;
+    }
     if (inString_) {
       const std::size_t end = input.find_first_of("\x07\x1b", at);
       if (end == std::string_view::npos) {
@@ -170,7 +180,8 @@ void TerminalModel::Feed(std::string_view bytes) {
     if (sgr) {
       WriteSgr(sequence.substr(2, sequence.size() - 3));
     } else {
-      WriteSequence(sequence);
+      hiddenString_ = sequence == "\x1bX" || sequence == "\x1b^" || sequence == "\x1b_";
+      if (!hiddenString_) WriteSequence(sequence);
       inString_ = sequence == "\x1b]" || sequence == "\x1bP";
     }
     at = end;

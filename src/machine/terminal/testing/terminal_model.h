@@ -22,12 +22,13 @@ struct VTermState;
 // readings, not one. libvterm drops faint, conceal and overline; a follower
 // of its own here keeps them (see WriteSgr), in libvterm's alternate-font
 // number, which libvterm then carries through every scroll, erase, save and
-// restore itself. An underline's colour (SGR 58), which libvterm would read
-// as codes of its own, is left out and not shown; nor is the form a colour
-// was named in. The few combining marks libvterm gives two columns, on
-// which it writes past a row's end, are left out too: a terminal gives them
-// none. Where libvterm reads a sequence otherwise than tmux, the model
-// reads it as tmux does (see WriteSequence).
+// restore itself. What SOS, PM and APC hold, which libvterm would show as
+// text, is left out, as terminals show none of it. An underline's colour
+// (SGR 58), which libvterm would read as codes of its own, is left out and
+// not shown; nor is the form a colour was named in. The few combining marks
+// libvterm gives two columns, on which it writes past a row's end, are left
+// out too: a terminal gives them none. Where libvterm reads a sequence
+// otherwise than tmux, the model reads it as tmux does (see WriteSequence).
 namespace zcg::terminal {
 
 class TerminalModel {
@@ -95,7 +96,8 @@ class TerminalModel {
   // What a read left unfinished: a character's first bytes or an escape
   // sequence begun, to be read whole with the next.
   std::string unfinished_;
-  bool inString_ = false;  // an OSC or DCS, up to BEL or ST
+  bool inString_ = false;      // an OSC or DCS, up to BEL or ST
+  bool hiddenString_ = false;  // inside SOS, PM or APC
 };
 
 }  // namespace zcg::terminal

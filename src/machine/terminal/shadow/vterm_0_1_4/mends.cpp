@@ -83,6 +83,7 @@ void Vterm014Mends::HoldString() {
 }
 
 void Vterm014Mends::Text(std::string_view run, Placement& at) {
+  if (hidingString_) return LeaveOut(at);
   StartGlyph(1);
   lastTextAscii_ = true;
   if (sets_.designated[static_cast<std::size_t>(sets_.shiftedIn)] == 'A') return UkSetText(run, at);
@@ -97,6 +98,7 @@ void Vterm014Mends::Text(std::string_view run, Placement& at) {
 // printable character makes one code point more than that call has bytes,
 // written past the end of its buffer.
 void Vterm014Mends::Character(const ParsedCharacter& character, Placement& at) {
+  if (hidingString_) return LeaveOut(at);
   lastTextAscii_ = false;
   switch (character.kind) {
     case ParsedCharacter::kStray:
@@ -138,6 +140,7 @@ bool Vterm014Mends::KeepMark(std::uint32_t mark) {
 // Acting on a control before the string it came in, not inside it, comes to
 // the same, and the string then reaches libvterm in one piece.
 void Vterm014Mends::Control(unsigned char c, Where, Placement& at) {
+  if (hidingString_) return LeaveOut(at);
   if (c == 0x0E || c == 0x0F) sets_.shiftedIn = c == 0x0E ? 1 : 0;  // SO, SI
   if (!HoldingString()) return Put(c, at);
   ControlBeforeString(c, at);
@@ -153,12 +156,13 @@ void Vterm014Mends::ControlBeforeString(unsigned char c, Placement& at) {
 // libvterm would cut a string at each; and in the rest of one too long to
 // pass on, they go with it.
 void Vterm014Mends::Ignored(unsigned char c, Where, Placement& at) {
-  if (HoldingString() || droppingString_) return LeaveOut(at);
+  if (HoldingString() || droppingString_ || hidingString_) return LeaveOut(at);
   Put(c, at);
 }
 
 void Vterm014Mends::Cancel(unsigned char c, Where, Placement& at) {
   holdingString_ = false;
+  hidingString_ = false;
   if (droppingString_) {  // the string it ends was cancelled already
     droppingString_ = false;
     return LeaveOut(at);
@@ -169,13 +173,20 @@ void Vterm014Mends::Cancel(unsigned char c, Where, Placement& at) {
 // After a string cancelled for its length, libvterm reads the escape
 // between sequences.
 void Vterm014Mends::Escape(Where& where, Placement& at) {
+  hidingString_ = false;
   if (droppingString_) where = Where::kText;
   droppingString_ = false;
   Put(0x1B, at);
 }
 
+// SOS, PM and APC: that version knows none of them and shows what they hold
+// as text, where terminals show nothing and run none of the controls in
+// them. It ignores the introducer and the ST; what comes between, up to the
+// ESC, CAN or SUB that ends the string, is left out.
 void Vterm014Mends::EscapeDispatch(const ParsedEscape& escape, Placement& at) {
   Put(escape.rest, escape.final, at);
+  const unsigned char c = escape.final;
+  hidingString_ = escape.c1 && (c == 'X' || c == '^' || c == '_');
   if (escape.c1) return;
   FollowSets(escape);
   at.end = position_;

@@ -45,6 +45,8 @@
 //    each.
 //  - an underline's colour (SGR 58), which that version reads as codes of
 //    its own: an SGR that came whole goes on without it.
+//  - what SOS, PM and APC hold (an image in kitty's graphics protocol,
+//    most often), which that version shows as text: it is left out.
 // Where that version reads a sequence otherwise than terminals do, it is
 // given what makes it read it as they do:
 //  - DECCOLM (CSI ?3h, ?3l), which it ignores, as tmux and kitty carry it
@@ -132,6 +134,7 @@ class Vterm014Mends final : public OutputRewriter {
   std::size_t heldStringAt_ = 0;  // where it begins in this write's output
   std::string heldString_;        // what earlier writes had of it
   bool droppingString_ = false;   // too long: the rest goes nowhere
+  bool hidingString_ = false;     // inside SOS, PM or APC
 
   std::string rebuilt_;  // an SGR's parameters, an underline's colour left out
 

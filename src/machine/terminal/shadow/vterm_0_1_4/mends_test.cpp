@@ -90,6 +90,14 @@ TEST(Vterm014Mends, GiveLibvtermOnlyWhatIsSafeForIt) {
       {"NUL and DEL in a string are left out",
        {std::string("\x1bPa\0b\x7f\x1b\\", 8)},
        {"\x1bPab\x1b\\"}},
+      {"what SOS, PM and APC hold, controls too, up to ST, CAN or an escape",
+       {"a\x1bXs\r\n\x1b\\b\x1b^p\x18"
+        "c\x1b_Gf=100;",
+        "AAAA\x07\xc3\xa9\x1b[1md"},
+       {"a\x1bX\x1b\\b\x1b^\x18"
+        "c\x1b_",
+        "\x1b[1md"}},
+      {"an escape that is no C1 opens nothing", {"\x1b#_x"}, {"\x1b#_x"}},
       {"a string too long to hold is cancelled, and its rest goes nowhere",
        {"\x1bP" + std::string(5000, 'q'), "rest\x1b\\x"},
        {"\x1bP" + std::string(5000, 'q') + "\x18", "\x1b\\x"}},
