@@ -65,9 +65,12 @@ struct HostedScreen::Callbacks {
   }
   // Cells of one row left blank: an erase, which puts no glyph. Of those
   // that leave a pending wrap standing (an erase in the line), the last
-  // glyph's damage tells whether one stands.
+  // glyph's damage tells whether one stands. A glyph's damage is one or two
+  // cells wide; only those at the row's end are looked at, where an erase
+  // may be as narrow.
   static bool Erased(const HostedScreen& self, VTermRect rect) {
     if (!self.screen_ || rect.end_row != rect.start_row + 1) return false;
+    if (rect.end_col - rect.start_col <= 2 && rect.end_col < self.columns_ - 1) return false;
     VTermScreenCell cell;
     vterm_screen_get_cell(self.screen_, VTermPos{rect.start_row, rect.start_col}, &cell);
     return cell.chars[0] == 0;
