@@ -2,13 +2,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "machine/terminal/relay/shadow_link.h"
 #include "machine/terminal/testing/terminal_model.h"
 #include "machine/terminal/testing/tmux_server.h"
 #include "machine/terminal/testing/zcg_steps.h"
@@ -175,11 +178,16 @@ void RunThroughTheModel(const Row& row) {
       ExpectTheReference(zcg, reference);
       ASSERT_NO_FATAL_FAILURE(closeTheString());
       break;
-    case Case::kRestartInAString:
+    case Case::kRestartInAString: {
       ASSERT_TRUE(LoseTheShadow(zcg));
       zcg.WaitForQuiet();
+      const DisplayCells cleared = zcg.Terminal().Screen();
+      ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+      ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+      EXPECT_TRUE(SameScreen(cleared, zcg.Terminal().Screen())) << zcg.Terminal().ScreenText();
       ASSERT_NO_FATAL_FAILURE(closeTheString());
       break;
+    }
     case Case::kWakeInThePause: {
       int losses = 0;
       while (LoseTheShadow(zcg)) ASSERT_LT(++losses, 10) << "the starts are rationed";
@@ -253,11 +261,29 @@ class TmuxRun {
   }
   bool SameScreens() const { return Screen(0) == Screen(1); }
 
+  // Kills the shadow of the zcg in window 0 and waits for the next.
+  bool LoseTheShadow() const {
+    const std::optional<ProcessStamp> shadow = ShadowOfZcg();
+    if (!shadow) return false;
+    kill(shadow->pid, SIGKILL);
+    return tmux_.WaitUntil([&](const auto&) {
+      const std::optional<ProcessStamp> now = ShadowOfZcg();
+      return now && now->pid != shadow->pid;
+    });
+  }
+
   bool WaitForFile(const std::string& name) const {
     return tmux_.WaitUntil([&](const auto&) { return Exists(directory_ + "/" + name); });
   }
 
  private:
+  std::optional<ProcessStamp> ShadowOfZcg() const {
+    const pid_t pane = std::atoi(tmux_.Run("display -p -t main:0 '#{pane_pid}'").c_str());
+    for (const ProcessStamp& process : DescendantsOf(pane))
+      if (process.name == ShadowLink::kName) return process;
+    return std::nullopt;
+  }
+
   std::string directory_;
   TmuxServer tmux_;
 };
@@ -279,18 +305,37 @@ void RunThroughTmux(const Row& row) {
       << run.Screen(0) << "\nwanted\n"
       << run.Screen(1);
 
-  tmux.Keys("M-p");
-  ASSERT_TRUE(tmux.WaitUntil(MenuIn)) << run.Screen(0);
-  tmux.Keys("Up Enter");
-  EXPECT_TRUE(tmux.WaitUntil([&](const auto&) { return run.SameScreens(); }))
-      << run.Screen(0) << "\nwanted\n"
-      << run.Screen(1);
+  const auto wakeAndQuit = [&] {
+    tmux.Keys("M-p");
+    ASSERT_TRUE(tmux.WaitUntil(MenuIn)) << run.Screen(0);
+    tmux.Keys("Up Enter");
+    ASSERT_TRUE(tmux.WaitUntil([](const auto& rows) { return !MenuIn(rows); }));
+  };
+  const auto expectTheApplicationsScreen = [&] {
+    EXPECT_TRUE(tmux.WaitUntil([&](const auto&) { return run.SameScreens(); }))
+        << run.Screen(0) << "\nwanted\n"
+        << run.Screen(1);
+  };
+  if (row.what == Case::kRestartInAString) {
+    // The string held the reset back in tmux, which left the screen as it
+    // was under a shadow that knew it blank.
+    ASSERT_TRUE(run.LoseTheShadow());
+    const auto blank = [](const auto& rows) {
+      return std::all_of(rows.begin(), rows.end(), [](const auto& r) { return r.empty(); });
+    };
+    EXPECT_TRUE(tmux.WaitUntil(blank)) << run.Screen(0);
+    ASSERT_NO_FATAL_FAILURE(wakeAndQuit());
+    EXPECT_TRUE(tmux.WaitUntil(blank)) << run.Screen(0);
+  } else {
+    ASSERT_NO_FATAL_FAILURE(wakeAndQuit());
+    expectTheApplicationsScreen();
+  }
 
   WriteFile(run.Directory() + "/go", "");
   ASSERT_TRUE(run.WaitForFile("closed-zcg") && run.WaitForFile("closed-alone"));
-  EXPECT_TRUE(tmux.WaitUntil([&](const auto&) { return run.SameScreens(); }))
-      << run.Screen(0) << "\nwanted\n"
-      << run.Screen(1);
+  expectTheApplicationsScreen();
+  ASSERT_NO_FATAL_FAILURE(wakeAndQuit());
+  expectTheApplicationsScreen();
 }
 
 class ReliabilityTest : public testing::TestWithParam<Row> {};
@@ -321,6 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"ASixelInTmux", Through::kTmux, Case::kWakeInAString, kSixel},
                     Row{"ARestartInAnOsc", Through::kModel, Case::kRestartInAString, kOsc},
                     Row{"ARestartInADcs", Through::kModel, Case::kRestartInAString, kDcs},
+                    Row{"ARestartInADcsInTmux", Through::kTmux, Case::kRestartInAString, kDcs},
                     Row{"AWakeWhileNoShadowRuns", Through::kModel, Case::kWakeInThePause, ""},
                     Row{"AStopFromOutsideAsleep", Through::kModel, Case::kStopAsleep, ""},
                     Row{"AStopFromOutsideAwake", Through::kModel, Case::kStopAwake, ""}),

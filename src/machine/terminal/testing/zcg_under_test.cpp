@@ -286,27 +286,7 @@ void ZcgUnderTest::HangUp() {
   master_ = -1;
 }
 
-std::vector<ProcessStamp> ZcgUnderTest::Descendants() const {
-  std::vector<ProcessStamp> all;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (const auto process = StampOf(std::stoi(name))) all.push_back(*process);
-  }
-  std::vector<ProcessStamp> found;
-  std::vector<pid_t> parents = {pid_};
-  while (!parents.empty()) {
-    const pid_t parent = parents.back();
-    parents.pop_back();
-    for (const ProcessStamp& process : all) {
-      if (process.parent != parent) continue;
-      found.push_back(process);
-      parents.push_back(process.pid);
-    }
-  }
-  return found;
-}
+std::vector<ProcessStamp> ZcgUnderTest::Descendants() const { return DescendantsOf(pid_); }
 
 std::optional<ProcessStamp> ZcgUnderTest::Shell() const {
   for (const ProcessStamp& process : Descendants())
@@ -318,6 +298,28 @@ std::optional<ProcessStamp> ZcgUnderTest::Shadow() const {
   for (const ProcessStamp& process : Descendants())
     if (process.parent == pid_ && process.name == ShadowLink::kName) return process;
   return std::nullopt;
+}
+
+std::vector<ProcessStamp> DescendantsOf(pid_t root) {
+  std::vector<ProcessStamp> all;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (const auto process = StampOf(std::stoi(name))) all.push_back(*process);
+  }
+  std::vector<ProcessStamp> found;
+  std::vector<pid_t> parents = {root};
+  while (!parents.empty()) {
+    const pid_t parent = parents.back();
+    parents.pop_back();
+    for (const ProcessStamp& process : all) {
+      if (process.parent != parent) continue;
+      found.push_back(process);
+      parents.push_back(process.pid);
+    }
+  }
+  return found;
 }
 
 // /proc/<pid>/stat: "pid (name) state ppid ..." with the name possibly

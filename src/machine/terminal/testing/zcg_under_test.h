@@ -46,6 +46,8 @@ struct ProcessStamp {
 std::optional<ProcessStamp> StampOf(pid_t pid);
 // Whether it has ended (a zombie has) or was never there.
 bool Gone(const ProcessStamp& process);
+// The processes below `root`, now.
+std::vector<ProcessStamp> DescendantsOf(pid_t root);
 
 class ZcgUnderTest {
  public:
