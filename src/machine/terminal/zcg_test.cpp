@@ -871,6 +871,15 @@ TEST(Zcg, NothingTypedIsLostOrMisreadAroundAWake) {
       {"Quit's Enter and a line in one write", Recorder(""),
        [](ZcgUnderTest& zcg) { zcg.Type(std::string(kUp) + "\recho hi\r"); }, false, false,
        "echo hi\r", "recorded-42"},
+      // Kitty's event reporting (flags 11): the repeats and releases of the
+      // keys the pop-up took are its own, in Quit's write and after it.
+      {"kitty's events of the keys that chose Quit", Recorder("printf '\\033[>11u'; "),
+       [](ZcgUnderTest& zcg) {
+         zcg.Type("\x1b[A\x1b[1;1:3A\x1b[13u\x1b[13;1:2u");
+         ASSERT_TRUE(zcg.WaitUntil([&] { return !MenuIsUp(zcg.Terminal()); }));
+         zcg.Type("\x1b[13;1:2u\x1b[108u\x1b[13;1:3u\x1b[108;1:3u\x1b[13;1:3u");
+       },
+       false, false, "\x1b[108u\x1b[108;1:3u\x1b[13;1:3u", "recorded-42"},
       {"Q, then typed text", "", [](ZcgUnderTest& zcg) { zcg.Type("qecho typed-$((6*7))\r"); },
        false, false, "", "typed-42"},
       {"a bracketed paste into the menu starting with q", Recorder("printf '\\033[?2004h'; "),
