@@ -122,9 +122,12 @@ Element Next(std::uint8_t byte, zcg::fuzz::SeededRandom& random) {
                                        : "\x1b"
                                          "8");
     case 17: {
+      // The shadow reads 47 as terminals do, as the alternate screen of 1047.
       const char* modes[] = {"1049", "47", "1047", "5"};
-      return same(std::string("\x1b[?") + modes[random.Below(4)] +
-                  (random.Below(2) == 0 ? "h" : "l"));
+      const std::size_t mode = random.Below(4);
+      const std::string set = random.Below(2) == 0 ? "h" : "l";
+      return Element{std::string("\x1b[?") + modes[mode] + set,
+                     std::string("\x1b[?") + modes[mode == 1 ? 2 : mode] + set};
     }
     case 18:
       return same("\x1b#8");  // DECALN

@@ -95,6 +95,10 @@ TEST(ZcgReadings, QuitPaintsWhatTheTerminalShowsWhereLibvtermReadsOtherwise) {
        "printf '\\033[12;34H\\033(0\\0337\\033(B\\0338qqqq\\033(B\\n'", ""},
       {"DECSCNM", "printf '\\033[?5h\\033[12;34Hx\\033[7my\\033[m\\n'", "printf '\\033[?5l'"},
       {"the UK set", "printf '\\033[12;34H\\033(A#\\033(B#\\n'", ""},
+      {"rows of double width and height",
+       "printf '\\033[11;1H\\033#6double width, forty characters to the end\\n"
+       "\\033#3double height\\n\\033#4double height\\n'",
+       ""},
       {"a pending wrap after an erase in the last column",
        "printf \"%*s\\033[K\" $COLUMNS \"\" | tr \" \" x", "printf 'Y\\n'"},
   };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "machine/terminal/cells/display_cell.h"
 
@@ -11,6 +12,15 @@
 // put every piece of it back so that what the application writes next lands
 // exactly as it would have without the pop-up. Rows and columns are 0-based.
 namespace zcg::terminal {
+
+// A row the application made double width (DECDWL) or the top or bottom
+// half of double height (DECDHL); `row` 0-based.
+struct SizedLine {
+  enum Size : std::uint8_t { kDoubleWidth = 1, kDoubleTop, kDoubleBottom };
+  int row = 0;
+  Size size = kDoubleWidth;
+  friend bool operator==(const SizedLine&, const SizedLine&) = default;
+};
 
 struct ScreenState {
   int rows = kRows;
@@ -52,6 +62,8 @@ struct ScreenState {
   // far, each of which the terminal answers: with the answers that came,
   // how many are still to come.
   std::uint64_t positionRequests = 0;
+  // Every row not of single width, top to bottom.
+  std::vector<SizedLine> sizedLines;
 
   friend bool operator==(const ScreenState&, const ScreenState&) = default;
 };

@@ -40,6 +40,14 @@ void Renderer::Begin(const DisplayCells& atWake, int top, int left, const Screen
   cursorVisible_ = app.cursorVisible;
   style_ = app.cursorStyle;
   styleChanged_ = false;
+  sizedLines_.clear();
+  linesSingle_ = false;
+  for (const SizedLine& line : app.sizedLines) {
+    const int row = line.row - top_;
+    if (row < 0 || row >= VisibleRows()) continue;
+    sizedLines_.push_back(line);
+    std::fill_n(shown_.sent.begin() + CellIndex(row, 0), kColumns, std::nullopt);
+  }
 }
 
 void Renderer::Forget(int top, int left, int terminalRows, int terminalColumns) {
@@ -55,7 +63,7 @@ void Renderer::Forget(int top, int left, int terminalRows, int terminalColumns) 
 }
 
 std::string Renderer::Render(const Frame& wanted) {
-  std::string out;
+  std::string out = SingleWidthLines();
   DrawCells(out, wanted.cells, shown_);
   PlaceCursor(out, wanted.cursor);
   return out;
@@ -95,7 +103,40 @@ std::string Renderer::GiveBackOver(const CellGrid& grid, Shown& shown) const {
     }
   }
   shown.givingBack = false;
+  SizeLinesBack(out, shown);
   return out;
+}
+
+// DECSWL keeps a row's cells and shows them all, at single width.
+std::string Renderer::SingleWidthLines() {
+  std::string out;
+  if (linesSingle_) return out;
+  linesSingle_ = true;
+  for (const SizedLine& line : sizedLines_) {
+    const Position to{line.row, 0};
+    out += CursorMove(shown_.at, to, shown_.region);
+    out += "\x1b#5";
+    shown_.at = to;
+  }
+  return out;
+}
+
+// Each row is made double again with the plain pen, since the terminal
+// erases the half of it that no longer shows, and libvterm does with the
+// pen; the cursor may have been brought into the half that shows.
+void Renderer::SizeLinesBack(std::string& out, Shown& shown) const {
+  if (sizedLines_.empty()) return;
+  if (shown.pen != CellStyle{}) out += "\x1b[m";
+  shown.pen = CellStyle{};
+  for (const SizedLine& line : sizedLines_) {
+    const Position to{line.row, 0};
+    out += CursorMove(shown.at, to, shown.region);
+    shown.at = to;
+    out += line.size == SizedLine::kDoubleWidth ? "\x1b#6"
+           : line.size == SizedLine::kDoubleTop ? "\x1b#3"
+                                                : "\x1b#4";
+  }
+  shown.at.reset();
 }
 
 void Renderer::DrawCells(std::string& out, const DisplayCells& wanted, Shown& shown) const {

@@ -15,7 +15,9 @@
 // go out, with only the attributes that change and the shortest cursor
 // moves. Nothing is ever cleared, and nothing outside the window is
 // touched but to mend, at the give-back, a wide character the window's
-// edge cut. What lies beyond the terminal's edge is left out. The terminal
+// edge cut. What lies beyond the terminal's edge is left out. Rows of double
+// width or height in the window are drawn single-width while it stands
+// (the terminal keeps their cells) and put back at the give-back. The terminal
 // is in the drawing state (see drawing_state.h) from Begin to the give-back.
 namespace zcg::terminal {
 
@@ -84,7 +86,15 @@ class Renderer {
   int VisibleRows() const;
   int VisibleColumns() const;
 
+  std::string SingleWidthLines();
+  void SizeLinesBack(std::string& out, Shown& shown) const;
+
   Shown shown_;
+  // The rows in the window that the application made double width or
+  // height: drawn single-width (DECSWL) before the first frame, and made
+  // as they were again at the give-back, after their cells.
+  std::vector<SizedLine> sizedLines_;
+  bool linesSingle_ = false;  // the DECSWLs went out
   int top_ = 0;
   int left_ = 0;
   int rows_ = kRows;

@@ -379,6 +379,34 @@ TEST(Renderer, TheGiveBackInFullBringsBackTheWindowWhateverItShows) {
   EXPECT_EQ(renderer.Render(frame), "") << "the renderer still knows its frame is shown";
 }
 
+// A row of double width shows only the first half of the window's cells on
+// it, and the rest would pile up in its last column: the window makes each
+// such row single-width for its frames, and makes it as it was once its
+// cells are back.
+TEST(Renderer, DrawsRowsOfDoubleSizeSingleWidthAndPutsThemBack) {
+  ShownTerminal terminal(30, 100);
+  terminal.Feed(Fill(30, 100, 'o') + "\x1b[5H\x1b#6\x1b[7H\x1b#3\x1b[8H\x1b#4\x1b[H");
+  Renderer renderer;
+  const CellGrid before = terminal.Grid();
+  DisplayCells shown;
+  CopyWindow(before, 2, 10, shown);
+  ScreenState state = BlankState(30, 100);
+  state.sizedLines = {{4}, {6, SizedLine::kDoubleTop}, {7, SizedLine::kDoubleBottom}, {29}};
+  renderer.Begin(shown, 2, 10, state);
+  const std::string frame = renderer.Render(MenuWith(2));
+  const std::size_t firstCell = frame.find("\x1b[3;11H");
+  EXPECT_EQ(std::count(frame.begin(), frame.begin() + firstCell, '#'), 3)
+      << "the rows in the window alone, before any cell";
+  terminal.Feed(frame);
+  const std::string back = renderer.GiveBack(before);
+  EXPECT_TRUE(back.ends_with("\x1b#6\n\n\x1b#3\n\x1b#4")) << testing::PrintToString(back);
+  terminal.Feed(back);
+  const CellGrid after = terminal.Grid();
+  for (int row = 0; row < 30; ++row)
+    for (int column = 0; column < 100; ++column)
+      ASSERT_EQ(after.At(row, column), before.At(row, column)) << row << ", " << column;
+}
+
 TEST(Renderer, SynchronizesOnlyFramesThatSendSomething) {
   EXPECT_EQ(Synchronized(""), "");
   EXPECT_EQ(Synchronized("x"), "\x1b[?2026hx\x1b[?2026l");

@@ -341,7 +341,19 @@ ScreenState HostedScreen::State() const {
   state.betweenSequences = state.betweenSequences && !skip_.HoldsSomethingUnfinished();
   state.pendingWrap = PendingWrap(state);
   state.positionRequests = skip_.Scanner().PositionRequests();
+  ReadSizedLines(state);
   return state;
+}
+
+void HostedScreen::ReadSizedLines(ScreenState& state) const {
+  for (int row = 0; row < rows_; ++row) {
+    const VTermLineInfo* line = vterm_state_get_lineinfo(state_, row);
+    if (line->doubleheight != 0)
+      state.sizedLines.push_back(
+          {row, line->doubleheight == 1 ? SizedLine::kDoubleTop : SizedLine::kDoubleBottom});
+    else if (line->doublewidth)
+      state.sizedLines.push_back({row, SizedLine::kDoubleWidth});
+  }
 }
 
 // libvterm's pen, with faint, conceal and overline from its font, where the

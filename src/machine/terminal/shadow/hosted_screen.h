@@ -125,6 +125,7 @@ class HostedScreen {
   static void ApplyForm(std::uint32_t side, CellStyle& style);
   void CatchUp() const { skip_.Flush(); }
   CellStyle Pen() const;
+  void ReadSizedLines(ScreenState& state) const;
   bool PendingWrap(const ScreenState& state) const;
   void KeepCursorOnScreen();
   void SetSize(int rows, int columns);

@@ -217,6 +217,28 @@ void PutState(std::string& out, const ScreenState& state) {
   }
   PutStyle(out, state.pen);
   Put(out, state.positionRequests);
+  PutInt(out, static_cast<int>(state.sizedLines.size()));
+  for (const SizedLine& line : state.sizedLines) {
+    PutInt(out, line.row);
+    Put(out, static_cast<std::uint8_t>(line.size));
+  }
+}
+
+// At most one a row, top to bottom.
+bool GetSizedLines(std::string_view& in, ScreenState& state) {
+  int count = 0;
+  if (!GetInt(in, count, 0, state.rows)) return false;
+  state.sizedLines.resize(static_cast<std::size_t>(count));
+  int next = 0;
+  for (SizedLine& line : state.sizedLines) {
+    std::uint8_t size = 0;
+    if (!GetInt(in, line.row, next, state.rows - 1) || !Get(in, size) ||
+        size < SizedLine::kDoubleWidth || size > SizedLine::kDoubleBottom)
+      return false;
+    line.size = static_cast<SizedLine::Size>(size);
+    next = line.row + 1;
+  }
+  return true;
 }
 
 bool GetState(std::string_view& in, ScreenState& state) {
@@ -244,7 +266,7 @@ bool GetState(std::string_view& in, ScreenState& state) {
     in.remove_prefix(length);
     if (!IsDesignation(set)) return false;
   }
-  return GetStyle(in, state.pen) && Get(in, state.positionRequests);
+  return GetStyle(in, state.pen) && Get(in, state.positionRequests) && GetSizedLines(in, state);
 }
 
 void PutModes(std::string& out, const KeyModes& modes) {

@@ -53,6 +53,15 @@ TEST(PictureCodec, GivesBackWhatWasSent) {
   EXPECT_EQ(got->state.positionRequests, 1U);
   EXPECT_EQ(got->state.cursorStyle, (CursorStyle{CursorShapeKind::kUnderline, true}));
 
+  ScreenPicture sized = sent;
+  sized.state.sizedLines = {{2, SizedLine::kDoubleTop}, {3, SizedLine::kDoubleBottom}, {6}};
+  sized.grid.At(5, 0).style.underline = 2;
+  sized.grid.At(5, 0).style.underlineBy21 = true;
+  const std::optional<ScreenPicture> gotSized = DecodePicture(EncodePicture(sized));
+  ASSERT_TRUE(gotSized);
+  EXPECT_EQ(gotSized->state.sizedLines, sized.state.sizedLines);
+  EXPECT_TRUE(gotSized->grid.At(5, 0).style.underlineBy21);
+
   const ScreenPicture blank = BlankPicture(3, 1000);
   const std::optional<ScreenPicture> wide = DecodePicture(EncodePicture(blank));
   ASSERT_TRUE(wide);
@@ -125,6 +134,21 @@ TEST(PictureCodec, RefusesWhatNoShadowWouldSend) {
        [](ScreenPicture& p) { p.grid.At(0, 5).chars[0] = 'x'; }},
       {"a wide cell in the last column", [](ScreenPicture& p) { p.grid.At(2, 29).width = 2; }},
       {"a cell of width 3", [](ScreenPicture& p) { p.grid.At(2, 0).width = 3; }},
+      {"a single underline written as 21",
+       [](ScreenPicture& p) { p.state.pen.underline = 1, p.state.pen.underlineBy21 = true; }},
+      {"sized lines out of order",
+       [](ScreenPicture& p) {
+         p.state.sizedLines = {{3, SizedLine::kDoubleTop}, {2}};
+       }},
+      {"one row sized twice",
+       [](ScreenPicture& p) {
+         p.state.sizedLines = {{2}, {2}};
+       }},
+      {"a sized line below the screen", [](ScreenPicture& p) { p.state.sizedLines = {{7}}; }},
+      {"a line of no size",
+       [](ScreenPicture& p) {
+         p.state.sizedLines = {{2, static_cast<SizedLine::Size>(0)}};
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
