@@ -177,12 +177,23 @@ ApplicationRun TerminalMachine::Sleep(ServiceHooks* hooks) {
 // give-back is kept ready before its first byte.
 void TerminalMachine::Wake() {
   if (!relay_.Shadow()) return;
-  const std::string enter = session_.Begin(relay_.PictureAtWake());
-  const ScreenPicture& picture = session_.Picture();
-  keys_.FollowModes(picture.modes);
-  keys_.ExpectPositionReports(relay_.AnswersDue(picture.state.positionRequests));
+  ScreenPicture picture = relay_.PictureAtWake();
+  const int due = relay_.AnswersDue(picture.state.positionRequests);
+  CheckTheCopy(picture, due);
+  const std::string enter = session_.Begin(std::move(picture));
+  keys_.FollowModes(session_.Picture().modes);
+  keys_.ExpectPositionReports(due);
   KeepGiveBackReady();
   relay_.Terminal().Write(enter);
+}
+
+// What the terminal sent while it was asked is typed for the program, the
+// application's answers among it.
+void TerminalMachine::CheckTheCopy(ScreenPicture& picture, int answersDue) {
+  std::string typed;
+  const std::optional<CursorPosition> shown = relay_.AskTheCursor(answersDue, typed);
+  if (!typed.empty()) keys_.Add(typed, Clock::now());
+  outOfStep_ = shown && !relay_.CheckTheCopy(picture, *shown);
 }
 
 // For a signal that ends the machine: every cell of the window as the wake
@@ -216,6 +227,7 @@ void TerminalMachine::HandBack() {
   relay_.SendTypedAfterWake(keys_.TakeWhatFollows(), keys_.TakeKeysHeld());
   keys_.Clear();
   if (resized) relay_.Resized();
+  if (std::exchange(outOfStep_, false)) relay_.AskForARepaint();
   session_.Settle();
 }
 

@@ -75,6 +75,7 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
  private:
   ApplicationRun Sleep(ServiceHooks* hooks);
   void Wake();
+  void CheckTheCopy(ScreenPicture& picture, int answersDue);
   void KeepGiveBackReady();
   void HandBack();
   void TakeTheScreenAtItsNewSize();
@@ -93,6 +94,9 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   IntegratedCoprocessor coprocessor_;
   ResidentMarker marker_;
   bool everResident_ = false;
+  // The wake found the shadow out of step with the terminal: the hand-back
+  // asks the application to draw again.
+  bool outOfStep_ = false;
 };
 
 }  // namespace zcg::terminal

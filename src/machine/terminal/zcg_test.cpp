@@ -164,7 +164,7 @@ TEST(Zcg, OpensTheMenuWhereItBelongsShowsAPageAndGivesTheScreenBack) {
   EXPECT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().Screen() == before; }));
   EXPECT_TRUE(SameScreen(before, zcg.Terminal().Screen()));
   EXPECT_EQ(zcg.Terminal().CursorNow(), cursorBefore);
-  EXPECT_EQ(zcg.Answers(), "");
+  EXPECT_EQ(zcg.Answers(), "\x1b[7;3R") << "the wake asks where the cursor is, and nothing else";
 }
 
 // What the screen holds before the hot key is what it holds after Quit,

@@ -42,6 +42,9 @@ std::string PopUpSession::Begin(ScreenPicture picture) {
   cursor_ = wakeCursor_ = {state.cursorRow - top_ + 1, state.cursorColumn - left_ + 1};
   shape_ = DosShapeOf(state);
   renderer_.Begin(atWake_, top_, left_, state);
+  // The shadow's cursor may not be the terminal's (see Relay::CheckTheCopy):
+  // the window is drawn by absolute positions, never by moves from it.
+  renderer_.ForgetCursor();
   drawn_ = true;
   return EnterDrawing(state) + PasteMarked(picture_.modes);
 }

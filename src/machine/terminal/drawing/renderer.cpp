@@ -62,6 +62,8 @@ void Renderer::Forget(int top, int left, int terminalRows, int terminalColumns) 
   shown_.at.reset();
 }
 
+void Renderer::ForgetCursor() { shown_.at.reset(); }
+
 std::string Renderer::Render(const Frame& wanted) {
   std::string out = SingleWidthLines();
   DrawCells(out, wanted.cells, shown_);

@@ -33,6 +33,9 @@ class Renderer {
   // stands and its scrolling region are not known, so the next frame draws
   // every cell.
   void Forget(int top, int left, int terminalRows, int terminalColumns);
+  // Where the terminal's cursor stands is not known: the next move is an
+  // absolute one.
+  void ForgetCursor();
 
   // The bytes for one frame, without synchronized-output brackets; empty
   // when the terminal already shows `wanted`.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "machine/terminal/keys/key_input.h"
+#include "machine/terminal/relay/cursor_check.h"
 
 namespace zcg::terminal {
 namespace {
@@ -25,6 +26,9 @@ constexpr std::size_t kBoundaryStep = 16;
 constexpr std::uint64_t kMostAnswersDue = 64;
 // How long a shell has to redraw its line after the size changed.
 constexpr std::chrono::milliseconds kRedrawWait{250};
+// How long the wake waits for the terminal to say where its cursor is: a
+// terminal answers at once, and over a slow link within a few round trips.
+constexpr std::chrono::milliseconds kCursorAnswerWait{400};
 
 bool HoldsTheProgram(ScreenSize size) { return size.rows >= kRows && size.columns >= kColumns; }
 
@@ -49,6 +53,7 @@ class PassThrough final : public OutputReader {
 Relay::Relay(SandboxedChild::Serve serveShadow) : terminal_(STDIN_FILENO, STDOUT_FILENO) {
   terminal_.Take();
   size_ = terminal_.Size();
+  rowsTold_ = size_.rows;
   shadow_ = std::make_unique<ShadowClient>(std::move(serveShadow), size_.rows, size_.columns);
 }
 
@@ -295,6 +300,60 @@ bool Relay::CanGiveBack() const { return shadow_ && shadow_->Running(); }
 // application's output stands, so whatever it left open is ended first.
 void Relay::RefuseTheWake() { terminal_.Write(std::string(kEndWhatIsOpen) + "\a"); }
 
+std::optional<CursorPosition> Relay::AskTheCursor(int due, std::string& typed) {
+  if (!asksTheCursor_ || lateAnswerDue_) return std::nullopt;
+  terminal_.Write(kAskTheCursor);
+  const Clock::time_point until = Clock::now() + kCursorAnswerWait;
+  std::string got;
+  std::optional<PositionReport> report;
+  while (!(report = FindPositionReport(got, due)) && WaitForTyping(until)) got += ReadTyped();
+  if (!report) {
+    asksTheCursor_ = false;
+    lateAnswerDue_ = true;
+    answersBeforeTheLateOne_ = due - CountPositionReports(got);
+    typed += got;
+    return std::nullopt;
+  }
+  typed += got.substr(0, report->at);
+  typed += got.substr(report->at + report->size);
+  return CursorPosition{report->row, report->column};
+}
+
+// False at `until` with nothing typed.
+bool Relay::WaitForTyping(Clock::time_point until) {
+  pollfd fd{terminal_.InputFd(), POLLIN, 0};
+  for (;;) {
+    const int ready = poll(&fd, 1, MillisecondsUntil(until));
+    if (ready > 0) return true;
+    if (ready == 0) return false;
+    if (errno != EINTR) TerminalGone();
+  }
+}
+
+bool Relay::CheckTheCopy(ScreenPicture& picture, CursorPosition shows) {
+  const int row = std::clamp(shows.row - 1, 0, picture.state.rows - 1);
+  const int column = std::clamp(shows.column - 1, 0, picture.state.columns - 1);
+  const auto inStep = [&](const ScreenState& state) {
+    return state.cursorRow == row && state.cursorColumn == column;
+  };
+  const bool grew = std::exchange(grewSinceCheck_, false);
+  if (inStep(picture.state)) return true;
+  const int rows = row - picture.state.cursorRow;
+  if (shadow_ && column == picture.state.cursorColumn) {
+    if (grew) shadow_->PullBack(rows > 0);
+    shadow_->Shift(rows);
+    ScreenPicture shifted = shadow_->Picture();
+    if (inStep(shifted.state)) {
+      picture = std::move(shifted);
+      return true;
+    }
+  }
+  picture.state.cursorRow = row;
+  picture.state.cursorColumn = column;
+  picture.state.pendingWrap = false;
+  return false;
+}
+
 // The program's bytes may go to the terminal only where the application's
 // output stands between sequences and characters, or they would be read as
 // part of what it left unfinished. Until then the application's output is
@@ -333,9 +392,25 @@ Relay::Awake Relay::WaitAwake(std::optional<Clock::time_point> deadline) {
 }
 
 std::string_view Relay::ReadTyped() {
-  const std::optional<std::string_view> typed = terminal_.Read();
+  std::optional<std::string_view> typed = terminal_.Read();
   if (!typed) TerminalGone();
+  if (lateAnswerDue_) DropALateAnswer(*typed);
   return *typed;
+}
+
+// The check's answer, come after the wake gave up on it, is no one's.
+// The application's answers still owed come before it.
+void Relay::DropALateAnswer(std::string_view& typed) {
+  const std::optional<PositionReport> report = FindPositionReport(typed, answersBeforeTheLateOne_);
+  if (!report) {
+    answersBeforeTheLateOne_ -= CountPositionReports(typed);
+    return;
+  }
+  typedNow_.assign(typed.substr(0, report->at));
+  typedNow_.append(typed.substr(report->at + report->size));
+  typed = typedNow_;
+  lateAnswerDue_ = false;
+  asksTheCursor_ = true;
 }
 
 // --- The screen both sides know ---
@@ -365,6 +440,8 @@ void Relay::Continued(bool resized) {
 }
 
 void Relay::Resized() {
+  grewSinceCheck_ = grewSinceCheck_ || size_.rows > rowsTold_;
+  rowsTold_ = size_.rows;
   if (shadow_) shadow_->Resize(size_.rows, size_.columns);
   if (shell_ && !shell_->Process().Ended() && !nudgeEndsAt_)
     shell_->Process().Resize(size_.rows, size_.columns);

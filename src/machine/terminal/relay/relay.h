@@ -78,6 +78,24 @@ class Relay {
   // At the hand-back: `due` of them are still unanswered.
   void AnswersStillDue(std::uint64_t requested, int due);
 
+  // The wake's check (see cursor_check.h): where the terminal shows its
+  // cursor (1-based), asked once the application's output stands between
+  // sequences, its answer the one after the `due` still owed to the
+  // application. What was typed meanwhile goes to `typed`, the
+  // application's answers among it. Nothing when the terminal did not
+  // answer within kCursorAnswerWait: it is then not asked again until an
+  // answer that comes late shows that it answers, and that answer is
+  // dropped.
+  std::optional<CursorPosition> AskTheCursor(int due, std::string& typed);
+  // The picture at the wake against the cursor the terminal `shows`. Where
+  // they differ by rows alone, the terminal's resize moved the rows as the
+  // shadow's did not (pulled back from the scrollback, or pushed into it):
+  // the shadow shifts them so, learns from a growth whether the terminal
+  // pulls back, and the picture is taken again. False when the cursors
+  // still differ: the picture then holds the terminal's cursor, so that the
+  // window is placed by it and the hand-back puts it there.
+  bool CheckTheCopy(ScreenPicture& picture, CursorPosition shows);
+
   struct Signals {
     bool stop = false;     // SIGTSTP: Stop() is the caller's to call
     bool resized = false;  // the terminal has another size, now Size()
@@ -142,6 +160,9 @@ class Relay {
   bool ForwardSome(Clock::time_point until);
   void EndTheNudge();
 
+  bool WaitForTyping(Clock::time_point until);
+  void DropALateAnswer(std::string_view& typed);
+
   SignalWatch signals_;
   RealTerminal terminal_;
   ScreenSize size_;
@@ -155,6 +176,14 @@ class Relay {
   // While the pseudo-terminal is a row short to ask for a repaint: when it
   // gets the row back at the latest.
   std::optional<Clock::time_point> nudgeEndsAt_;
+  // The check's state: whether the terminal is asked, whether an answer to
+  // it is still to come late, and whether the rows grew since the last one.
+  bool asksTheCursor_ = true;
+  bool lateAnswerDue_ = false;
+  int answersBeforeTheLateOne_ = 0;  // the application's, still to come
+  bool grewSinceCheck_ = false;
+  int rowsTold_ = 0;      // the shell's and the shadow's rows, as last told
+  std::string typedNow_;  // what was typed, a late answer taken out
   int alsoFd_ = -1;
   std::function<void()> alsoReadable_;
   std::unique_ptr<ShellLink> shell_;

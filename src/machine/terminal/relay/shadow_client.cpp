@@ -39,6 +39,21 @@ void ShadowClient::Resize(int rows, int columns) {
   state_.reset();
 }
 
+void ShadowClient::Shift(int rows) {
+  Sized();
+  std::string payload;
+  wire::Put(payload, rows);
+  link_.Post(shadow_message::kShift, payload);
+  picture_.reset();
+  state_.reset();
+}
+
+void ShadowClient::PullBack(bool pullsBack) {
+  pullsBack_ = pullsBack;
+  Sized();
+  link_.Post(shadow_message::kPullBack, std::string(1, pullsBack ? '\1' : '\0'));
+}
+
 // A shadow of another generation than the one last told (or none) hears
 // the size before anything else.
 void ShadowClient::Sized() {
@@ -54,6 +69,7 @@ void ShadowClient::PostSize() {
   wire::Put(payload, rows_);
   wire::Put(payload, columns_);
   link_.Post(shadow_message::kResize, payload);
+  if (pullsBack_) link_.Post(shadow_message::kPullBack, std::string(1, '\1'));
 }
 
 bool ShadowClient::StartedAfresh() {

@@ -37,6 +37,11 @@ class ShadowClient final : public OutputReader {
   void Feed(std::string_view output) override;
   // The real terminal's new size, after all that was fed so far.
   void Resize(int rows, int columns);
+  // What the real terminal's resizes were seen to do beyond the shadow's
+  // (see HostedScreen::Shift and PullBack); a shadow started afresh is told
+  // PullBack again with its size.
+  void Shift(int rows);
+  void PullBack(bool pullsBack);
 
   // The screen after all that was fed; waits for the shadow at most about a
   // second, and is kept until the next Feed or Resize.
@@ -83,6 +88,7 @@ class ShadowClient final : public OutputReader {
   // The generation last told the size.
   int sizedGeneration_ = -1;
   bool startedAfresh_ = false;
+  bool pullsBack_ = false;
 };
 
 }  // namespace zcg::terminal

@@ -33,6 +33,19 @@ void Resize(HostedScreen& hosted, std::string_view payload) {
   hosted.Resize(rows, columns);
 }
 
+// A shift past the largest screen is bounded to it.
+void Shift(HostedScreen& hosted, std::string_view payload) {
+  int rows = 0;
+  if (!wire::Get(payload, rows) || !payload.empty()) return;
+  hosted.Shift(std::clamp(rows, -kMostRows, kMostRows));
+}
+
+void PullBack(HostedScreen& hosted, std::string_view payload) {
+  std::uint8_t pullsBack = 0;
+  if (!wire::Get(payload, pullsBack) || !payload.empty()) return;
+  hosted.PullBack(pullsBack != 0);
+}
+
 // One part of the picture, taken afresh at offset 0 and kept for the parts
 // after it; once the last has gone, the shadow keeps none of it.
 void PicturePart(const HostedScreen& hosted, std::string_view payload, std::string& picture,
@@ -79,6 +92,12 @@ void ServeHostedScreen(int input, int output) {
           break;
         case shadow_message::kState:
           State(hosted, message->payload, answers);
+          break;
+        case shadow_message::kShift:
+          Shift(hosted, message->payload);
+          break;
+        case shadow_message::kPullBack:
+          PullBack(hosted, message->payload);
           break;
         default:
           break;

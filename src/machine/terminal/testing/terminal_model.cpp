@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "console/ports/code_page_437.h"
 
@@ -98,21 +99,47 @@ struct TerminalModel::Callbacks {
   static void OnOutput(const char* bytes, std::size_t length, void* user) {
     static_cast<TerminalModel*>(user)->output_.append(bytes, length);
   }
+  static int OnPushLine(int columns, const VTermScreenCell* cells, void* user) {
+    static_cast<TerminalModel*>(user)->scrollback_.emplace_back(
+        reinterpret_cast<const char*>(cells), sizeof(VTermScreenCell) * columns);
+    return 1;
+  }
+  // Cut or padded with blanks in the line's last colours.
+  static int OnPopLine(int columns, VTermScreenCell* cells, void* user) {
+    auto& self = *static_cast<TerminalModel*>(user);
+    if (self.scrollback_.empty()) return 0;
+    const std::string line = std::move(self.scrollback_.back());
+    self.scrollback_.pop_back();
+    const int kept = static_cast<int>(line.size() / sizeof(VTermScreenCell));
+    std::memcpy(cells, line.data(), sizeof(VTermScreenCell) * std::min(kept, columns));
+    for (int column = kept; column < columns; ++column) {
+      cells[column] = cells[kept - 1];
+      cells[column].chars[0] = 0;
+      cells[column].width = 1;
+    }
+    return 1;
+  }
 };
 
-TerminalModel::TerminalModel(int rows, int columns)
+TerminalModel::TerminalModel(int rows, int columns, Growth growth)
     : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
   damage_.assign(static_cast<std::size_t>(rows * columns), false);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &Callbacks::OnOutput, this);
   screen_ = vterm_obtain_screen(vt_);
-  static VTermScreenCallbacks callbacks = [] {
+  static const VTermScreenCallbacks padsBelow = [] {
     VTermScreenCallbacks c{};
     c.damage = &Callbacks::OnDamage;
     c.settermprop = &Callbacks::OnProperty;
     return c;
   }();
-  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  static const VTermScreenCallbacks pullsBack = [] {
+    VTermScreenCallbacks c = padsBelow;
+    c.sb_pushline = &Callbacks::OnPushLine;
+    c.sb_popline = &Callbacks::OnPopLine;
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, growth == Growth::kPullsBack ? &pullsBack : &padsBelow, this);
   vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_CELL);
   vterm_screen_enable_altscreen(screen_, 1);
   state_ = vterm_obtain_state(vt_);
@@ -287,11 +314,16 @@ void TerminalModel::WriteSequence(std::string_view sequence) {
   }
 }
 
+// libvterm damages rects of the old size and the new one meanwhile.
 void TerminalModel::Resize(int rows, int columns) {
+  damage_.assign(static_cast<std::size_t>(std::max(rows, rows_) * std::max(columns, columns_)),
+                 false);
+  rows_ = std::max(rows, rows_);
+  columns_ = std::max(columns, columns_);
+  vterm_set_size(vt_, rows, columns);
   rows_ = rows;
   columns_ = columns;
   damage_.assign(static_cast<std::size_t>(rows * columns), false);
-  vterm_set_size(vt_, rows, columns);
 }
 
 DisplayCell TerminalModel::Cell(int row, int column) const {

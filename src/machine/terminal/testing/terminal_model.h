@@ -31,9 +31,14 @@ struct VTermState;
 // otherwise than tmux, the model reads it as tmux does (see WriteSequence).
 namespace zcg::terminal {
 
+// What the model does with rows gained by a resize: libvterm's own blank
+// rows at the bottom (as st does), or, as most terminals do, lines pulled
+// back from a scrollback of its own above the top, the rest moving down.
+enum class Growth { kPadsBelow, kPullsBack };
+
 class TerminalModel {
  public:
-  TerminalModel(int rows, int columns);
+  TerminalModel(int rows, int columns, Growth growth = Growth::kPadsBelow);
   ~TerminalModel();
   TerminalModel(const TerminalModel&) = delete;
   TerminalModel& operator=(const TerminalModel&) = delete;
@@ -85,6 +90,9 @@ class TerminalModel {
   bool altScreen_ = false;
   bool cursorVisible_ = true;
   std::vector<bool> damage_;  // row-major
+  // With Growth::kPullsBack, the lines that left the top, newest last: each
+  // libvterm's cells as they left, byte for byte.
+  std::vector<std::string> scrollback_;
   std::string output_;
   void Write(std::string_view bytes);
   void WriteSgr(std::string_view parameters);

@@ -105,7 +105,9 @@ std::vector<std::pair<std::string, std::string>> Environment(const std::string& 
 
 std::string ZcgUnderTest::Binary() { return ZCG_BINARY; }
 
-ZcgUnderTest::ZcgUnderTest(RunOptions options) : model_(options.rows, options.columns) {
+ZcgUnderTest::ZcgUnderTest(RunOptions options)
+    : model_(options.rows, options.columns, options.growth),
+      answersQueries_(options.answersQueries) {
   std::string pattern = std::filesystem::temp_directory_path() / "zcg-test-XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary directory");
   directory_ = pattern;
@@ -200,7 +202,10 @@ void ZcgUnderTest::Pump(milliseconds wait) {
     model_.Feed({buffer, static_cast<std::size_t>(n)});
     lastOutputAt_ = std::chrono::steady_clock::now();
   }
-  answers_ += model_.TakeOutput();
+  const std::string answers = model_.TakeOutput();
+  answers_ += answers;
+  if (answersQueries_ && !answers.empty()) [[maybe_unused]]
+    const ssize_t n = write(master_, answers.data(), answers.size());
   ReadReports();
 }
 

@@ -31,6 +31,11 @@ struct RunOptions {
   bool inputFromNull = false;                                    // standard input not a terminal
   std::string program;                                           // the zcg binary unless given
   std::vector<std::string> arguments;                            // after the program's name
+  Growth growth = Growth::kPadsBelow;                            // the terminal's, on a resize
+  // The terminal answers what it is asked (a cursor position request, a
+  // device attributes query...) as a user's terminal does; unless set, it
+  // answers nothing, as some do not.
+  bool answersQueries = false;
 };
 
 // A process as /proc shows it. Its start time tells it from a later process
@@ -120,6 +125,7 @@ class ZcgUnderTest {
   termios startSettings_{};
   std::string output_;
   std::string answers_;
+  bool answersQueries_ = false;
   std::string reportBuffer_;
   std::chrono::steady_clock::time_point lastOutputAt_{};
 };

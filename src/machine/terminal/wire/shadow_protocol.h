@@ -19,6 +19,12 @@ inline constexpr std::uint8_t kOutput = 1;   // the bytes the real terminal was 
 inline constexpr std::uint8_t kPicture = 2;  // std::uint32_t offset: asks for kScreen
 inline constexpr std::uint8_t kResize = 3;   // int rows, int columns
 inline constexpr std::uint8_t kState = 4;    // no payload: asks for kStateAnswer
+// int rows: the main screen's rows move down so many (up, negative), as
+// the terminal's resize moved them beyond the shadow's (HostedScreen::Shift).
+inline constexpr std::uint8_t kShift = 5;
+// std::uint8_t: whether a taller screen pulls lines back from the
+// scrollback (HostedScreen::PullBack).
+inline constexpr std::uint8_t kPullBack = 6;
 // From the shadow: std::uint32_t size, then the encoded picture (see
 // picture_codec.h) from the offset asked for, at most kPicturePart bytes of
 // it. Offset 0 takes the picture afresh; the rest of one comes in further

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "machine/terminal/testing/zcg_steps.h"
+#include "machine/terminal/testing/zcg_under_test.h"
+
+// Resizes around the pop-up, in a terminal that answers where its cursor
+// is: one that pulls lines back from its scrollback when it grows, as most
+// do, and one that pads below, as libvterm and st do. Each compares the
+// whole screen and the cursor after Quit with what the same terminal shows
+// without the pop-up.
+namespace zcg::terminal {
+namespace {
+
+using std::chrono::milliseconds;
+
+struct Size {
+  int rows, columns;
+};
+
+struct Snapshot {
+  std::vector<DisplayCell> cells;
+  TerminalModel::Cursor cursor;
+};
+
+Snapshot Take(const TerminalModel& terminal) {
+  Snapshot snapshot{{}, terminal.CursorNow()};
+  for (int row = 0; row < terminal.Rows(); ++row)
+    for (int column = 0; column < terminal.Columns(); ++column)
+      snapshot.cells.push_back(terminal.Cell(row, column));
+  return snapshot;
+}
+
+// Every cell and the cursor, with the first row that differs.
+testing::AssertionResult SameScreenAndCursor(const Snapshot& want, const TerminalModel& got) {
+  const Snapshot now = Take(got);
+  if (now.cells.size() != want.cells.size())
+    return testing::AssertionFailure() << "another size: " << got.Rows() << " x " << got.Columns();
+  for (std::size_t i = 0; i < want.cells.size(); ++i)
+    if (!(now.cells[i] == want.cells[i]))
+      return testing::AssertionFailure()
+             << "row " << i / static_cast<std::size_t>(got.Columns()) << " differs:\n"
+             << got.ScreenText();
+  if (!(now.cursor == want.cursor))
+    return testing::AssertionFailure()
+           << "the cursor is at row " << now.cursor.row << " column " << now.cursor.column
+           << ", not row " << want.cursor.row << " column " << want.cursor.column;
+  return testing::AssertionSuccess();
+}
+
+RunOptions Answering(Size size, Growth growth) {
+  RunOptions options;
+  options.rows = size.rows;
+  options.columns = size.columns;
+  options.growth = growth;
+  options.answersQueries = true;
+  return options;
+}
+
+const char* Named(Growth growth) {
+  return growth == Growth::kPullsBack ? "pulls back" : "pads below";
+}
+
+// Asleep, the terminal's resize moves the rows as it will; the wake asks
+// where the cursor is, and a shadow whose rows the terminal moved otherwise
+// moves them alike before the window is placed.
+TEST(ZcgResize, AWakeAfterAResizeAsleepGivesBackTheScreenAsTheTerminalShowsIt) {
+  const struct Row {
+    const char* label;
+    Size from, to;
+  } rows[] = {
+      {"grow both", {25, 80}, {30, 100}},  {"grow height", {30, 100}, {40, 100}},
+      {"grow width", {25, 80}, {25, 120}}, {"shrink both", {40, 120}, {28, 90}},
+      {"grow twice", {25, 80}, {27, 80}},
+  };
+  for (const Growth growth : {Growth::kPullsBack, Growth::kPadsBelow})
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(Named(growth)) + ", " + row.label);
+      ZcgUnderTest zcg(Answering(row.from, growth));
+      ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+      RunCommand(zcg, "seq 1 80");
+      ASSERT_TRUE(zcg.WaitForText("80"));
+      zcg.WaitForQuiet();
+      zcg.Resize(row.to.rows, row.to.columns);
+      if (std::string(row.label) == "grow twice") {
+        zcg.WaitForQuiet();
+        zcg.Resize(row.to.rows + 3, row.to.columns);
+      }
+      RunCommand(zcg, "echo after-$((6*7))");
+      ASSERT_TRUE(zcg.WaitForText("after-42"));
+      zcg.WaitForQuiet();
+      const Snapshot before = Take(zcg.Terminal());
+
+      ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+      ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+      zcg.WaitUntil([&] { return !MenuIsUp(zcg.Terminal()); });
+      zcg.WaitForQuiet(milliseconds(100));
+      EXPECT_TRUE(SameScreenAndCursor(before, zcg.Terminal()));
+    }
+}
+
+}  // namespace
+}  // namespace zcg::terminal
