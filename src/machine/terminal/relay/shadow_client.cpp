@@ -26,7 +26,7 @@ ShadowClient::ShadowClient(SandboxedChild::Serve serve, int rows, int columns)
 
 void ShadowClient::Feed(std::string_view output) {
   Sized();
-  link_.Post(shadow_message::kOutput, output);
+  link_.Post(shadow_message::kOutput, output, shadow_message::kOutputPiece);
   picture_.reset();
   state_.reset();
 }
@@ -65,6 +65,7 @@ void ShadowClient::Sized() {
 void ShadowClient::PostSize() {
   if (sizedGeneration_ >= 0 && link_.Generation() != sizedGeneration_) startedAfresh_ = true;
   sizedGeneration_ = link_.Generation();
+  link_.ScreenIs(rows_, columns_);
   std::string payload;
   wire::Put(payload, rows_);
   wire::Put(payload, columns_);

@@ -152,6 +152,81 @@ TEST(ShadowLink, NeverBlocksAndGivesUpOnAShadowThatTakesNothing) {
   EXPECT_EQ(link.Ask(kEcho, "again", kEchoed), "again");
 }
 
+constexpr std::uint8_t kFill = 4;  // taken, never answered
+
+// A shadow slowed by what it reads: a piece at a time, each taking a tenth
+// of a second, so that it falls ever further behind but never stops taking.
+// It works rather than sleeps, as the sandbox allows and a parser does.
+void ServeSlowly(int input, int output) {
+  wire::MessageReader reader;
+  char bytes[4096];
+  for (ssize_t n; (n = read(input, bytes, sizeof bytes)) > 0;) {
+    const auto parsed = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < parsed) {
+    }
+    reader.Add({bytes, static_cast<std::size_t>(n)});
+    while (auto message = reader.Next()) {
+      if (message->type != kEcho) continue;
+      std::string answer;
+      wire::Frame(kEchoed, message->payload, answer);
+      if (write(output, answer.data(), answer.size()) < 0) return;
+    }
+  }
+}
+
+// One that takes all it is sent and answers nothing.
+void ServeMutely(int input, int) {
+  char bytes[4096];
+  while (read(input, bytes, sizeof bytes) > 0) {
+  }
+}
+
+// Fed for longer than the patience as the relay feeds it asleep, as much as
+// it lets itself be, then asked: only a shadow that takes nothing, or
+// answers nothing once it has taken all, is replaced; a slow one is waited
+// for, and is let fall behind by little more than its pipe holds.
+TEST(ShadowLink, TellsABusyShadowFromAHungOne) {
+  struct Row {
+    const char* label;
+    SandboxedChild::Serve serve;
+    bool stopped;        // SIGSTOP before it is fed
+    std::size_t pieces;  // fed at most; 0: as many as it lets itself be
+    int generationFed;   // after the feeding
+    bool answered;       // the question after it
+  };
+  const Row rows[] = {
+      {"slowed, but taking its input", &ServeSlowly, false, 0, 0, true},
+      {"taking its input and answering nothing", &ServeMutely, false, 0, 0, false},
+      {"stopped, with its input queued", &Serve, true, 0, 1, true},
+      {"stopped, with its input all in its pipe", &Serve, true, 1, 1, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ShadowLink link(row.serve);
+    if (row.stopped) {
+      ASSERT_EQ(kill(link.Pid(), SIGSTOP), 0);
+    }
+    const auto until = std::chrono::steady_clock::now() + ShadowLink::kPatience * 6 / 5;
+    std::size_t fed = 0;
+    while (link.Generation() == 0 && std::chrono::steady_clock::now() < until) {
+      if (!link.Backlogged() && (row.pieces == 0 || fed < row.pieces)) {
+        link.Post(kFill, std::string(4096, 'x'));
+        ++fed;
+      }
+      pollfd fds[] = {{link.ReadFd(), POLLIN, 0},
+                      {link.WriteFd(), static_cast<short>(link.Sending() ? POLLOUT : 0), 0}};
+      poll(fds, 2, link.Backlogged() || fed == row.pieces ? 50 : 0);
+      if (fds[1].revents != 0) link.Writable();
+      if (fds[0].revents != 0) link.Readable();
+      link.CheckAlive();
+    }
+    EXPECT_EQ(link.Generation(), row.generationFed);
+    const std::optional<std::string> answer = link.Ask(kEcho, "asked", kEchoed);
+    EXPECT_EQ(answer.has_value(), row.answered);
+    EXPECT_EQ(link.Generation(), row.generationFed + (row.answered ? 0 : 1));
+  }
+}
+
 }  // namespace
 }  // namespace zcg::terminal
 

@@ -15,7 +15,7 @@
 namespace zcg::terminal {
 namespace {
 
-constexpr std::size_t kReadBytes = 64 * 1024;
+constexpr std::size_t kReadBytes = shadow_message::kOutputPiece;
 
 std::string Picture(const HostedScreen& hosted) {
   ScreenPicture picture;

@@ -25,6 +25,12 @@ inline constexpr std::uint8_t kShift = 5;
 // std::uint8_t: whether a taller screen pulls lines back from the
 // scrollback (HostedScreen::PullBack).
 inline constexpr std::uint8_t kPullBack = 6;
+// The terminal's bytes go in messages of at most this, and the shadow reads
+// its pipe no more than this at a time, so that a shadow busy over the
+// slowest output (scrolls of the whole screen, three bytes each) is still
+// seen to take some of its input every second or so at the largest screen,
+// which tells it from a hung one.
+inline constexpr std::size_t kOutputPiece = 4 * 1024;
 // From the shadow: std::uint32_t size, then the encoded picture (see
 // picture_codec.h) from the offset asked for, at most kPicturePart bytes of
 // it. Offset 0 takes the picture afresh; the rest of one comes in further
