@@ -7,7 +7,10 @@
 // third libvterm, behind the scanner alone, holds in its pen's font the
 // faint, conceal and overline the scanner follows.
 //
-// The input makes the output and its reads as FuzzedOutput says.
+// The input makes the output and its reads as FuzzedOutput says; between
+// reads come now and then margins set and reset (regions of one line among
+// them), origin mode set and reset, and the cursor placed, so that floods
+// run inside scrolling regions of every shape.
 #include <vterm.h>
 
 #include <algorithm>
@@ -140,6 +143,27 @@ void Compare(HostedScreen& fast, HostedScreen& full, std::size_t chunk) {
   if (!(fast.State() == full.State())) Differ("the state", chunk);
 }
 
+// One of the sequences that shape the scrolling region and where the text
+// goes in it, now and then.
+std::string RegionSequence(zcg::fuzz::SeededRandom& random) {
+  if (random.Below(8) != 0) return {};
+  const auto row = [&] { return std::to_string(1 + random.Below(zcg::kRows + 1)); };
+  switch (random.Below(6)) {
+    case 0:
+      return "\x1b[" + row() + ";" + row() + "r";
+    case 1: {
+      const std::string one = row();
+      return "\x1b[" + one + ";" + one + "r";
+    }
+    case 2:
+      return "\x1b[r";
+    case 3:
+      return random.Below(2) ? "\x1b[?6h" : "\x1b[?6l";
+    default:
+      return "\x1b[" + row() + "H";
+  }
+}
+
 constexpr std::string_view kModeQueries =
     "\x18\x1b[?1$p\x1b[?5$p\x1b[?6$p\x1b[?7$p\x1b[?12$p\x1b[?25$p\x1b[?69$p\x1b[?1000$p"
     "\x1b[?1002$p\x1b[?1003$p\x1b[?1004$p\x1b[?1005$p\x1b[?1006$p\x1b[?1015$p\x1b[?1047$p"
@@ -155,9 +179,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScannedVterm scanned;
   std::size_t chunk = 0;
   for (; output.NextChunk([&](std::string_view read) {
-         fast.Feed(read);
-         full.Feed(read);
-         scanned.Feed(read);
+         const std::string region = RegionSequence(output.Random());
+         for (const std::string_view piece : {std::string_view(region), read}) {
+           fast.Feed(piece);
+           full.Feed(piece);
+           scanned.Feed(piece);
+         }
          if (scanned.Font() != scanned.Followed()) Differ("the pen the scanner follows", chunk);
        });
        ++chunk) {

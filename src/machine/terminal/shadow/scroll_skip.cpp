@@ -96,7 +96,7 @@ void ScrollSkip::Take(const ScanMark& mark) {
     case ScanMark::kPlainBegins:
       if (!skip_) break;
       EndRun(mark.at);
-      BeginRun(mark.at);
+      BeginRun(mark.at, RegionRows::Of(mark.other));
       break;
     case ScanMark::kPlainEnds:
       if (running) run_->ended = true;
@@ -122,8 +122,8 @@ void ScrollSkip::Take(const ScanMark& mark) {
 
 // Everything before `at` has been written, so the emulator's cursor is where
 // the run begins.
-void ScrollSkip::BeginRun(std::uint64_t at) {
-  run_ = Run{at, emulator_.CursorRowForSkip(), false};
+void ScrollSkip::BeginRun(std::uint64_t at, RegionRows region) {
+  run_ = Run{at, emulator_.CursorRowForSkip(), region, false};
   lineFeedCount_ = 0;
   sgrs_.clear();
 }
@@ -145,9 +145,22 @@ void ScrollSkip::Shorten() {
   scanner_.RestartPlain();
 }
 
+// How many line feeds scroll every row of the run's region in afresh,
+// counted from a point where the cursor may have gone anywhere below where
+// the run began; nothing when the run began outside the region.
+std::optional<std::size_t> ScrollSkip::LineFeedsToScrollAway() const {
+  if (!run_->cursorRow) return std::nullopt;
+  const auto [top, bottom] = run_->region;
+  const int row = *run_->cursorRow;
+  if (row < top || row >= bottom || bottom > rows_) return std::nullopt;
+  return static_cast<std::size_t>(2 * (bottom - top) - 1 - (row - top));
+}
+
 std::optional<ScrollSkip::Skip> ScrollSkip::FindSkip() const {
-  if (!run_ || !run_->cursorRow) return std::nullopt;
-  const auto needed = static_cast<std::size_t>(2 * rows_ - 1 - *run_->cursorRow);
+  if (!run_) return std::nullopt;
+  const std::optional<std::size_t> lineFeeds = LineFeedsToScrollAway();
+  if (!lineFeeds) return std::nullopt;
+  const std::size_t needed = *lineFeeds;
   if (lineFeedCount_ < needed) return std::nullopt;
   const std::uint64_t to = lineFeeds_[(lineFeedCount_ - needed) % lineFeeds_.size()].syncedReturn;
   if (to == kNowhere || to <= run_->start) return std::nullopt;

@@ -16,12 +16,15 @@
 //
 // Output is held back while it is plain text (see ScanMark) and handed over
 // when the screen is read (Flush), when something else comes, or when much
-// has gathered. Of a stretch of plain text that begins with the cursor on row
-// r, what comes before a carriage return is left out when, after the first
-// ASCII character that follows that return, at least 2 * rows - 1 - r line
-// feeds come: rows - 1 - r take the cursor to the bottom row however far down
-// the left-out text had taken it, and rows more scroll in every row of the
-// screen afresh, each with the pen of its own line feed. The left-out part's
+// has gathered. Of a stretch of plain text that begins with the cursor on
+// row r of a scrolling region of h rows (the whole screen, or the margins
+// set), what comes before a carriage return is left out when, after the
+// first ASCII character that follows that return, at least 2 * h - 1 - r
+// line feeds come: h - 1 - r take the cursor to the region's bottom row
+// however far down the left-out text had taken it, and h more scroll in
+// every row of the region afresh, each with the pen of its own line feed.
+// Rows outside the region are never reached from inside it; from outside it
+// nothing is left out. The left-out part's
 // SGR sequences, from the last one that resets the pen, go in its place. The
 // return puts the cursor in column 0 and ends a pending wrap either way, and
 // the ASCII character leaves libvterm's memory of the last character (for
@@ -87,6 +90,7 @@ class ScrollSkip {
   struct Run {
     std::uint64_t start = 0;
     std::optional<int> cursorRow;  // when it began, as the emulator had it
+    RegionRows region;             // the scrolling region then
     bool ended = false;
   };
   struct Skip {
@@ -96,7 +100,8 @@ class ScrollSkip {
 
   void Piece(std::string_view piece);
   void Take(const ScanMark& mark);
-  void BeginRun(std::uint64_t at);
+  void BeginRun(std::uint64_t at, RegionRows region);
+  std::optional<std::size_t> LineFeedsToScrollAway() const;
   void EndRun(std::uint64_t upTo);
   void Shorten();
   std::optional<Skip> FindSkip() const;

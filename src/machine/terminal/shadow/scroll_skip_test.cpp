@@ -13,13 +13,14 @@ namespace zcg::terminal {
 namespace {
 
 // Takes what the skip writes, with the cursor on the bottom row, as in a
-// flood.
+// flood, or on the row given.
 class RecordingEmulator : public ScrollSkip::Emulator {
  public:
   void Write(std::string_view bytes) override { written += bytes; }
   void SoftReset() override { written += "<soft reset>"; }
-  std::optional<int> CursorRowForSkip() override { return kRows - 1; }
+  std::optional<int> CursorRowForSkip() override { return row; }
   std::string written;
+  int row = kRows - 1;
 };
 
 // libvterm itself at any size, and what it was given.
@@ -62,15 +63,35 @@ TEST(ScrollSkip, LeavesOutPlainTextThatScrollsAwayButNotTheLinesStillShown) {
       << "the last lines, all that the screen can still show, reach the emulator whole";
 }
 
+// A flood inside a scrolling region, the status line below it kept, is
+// left out as one over the whole screen is.
+TEST(ScrollSkip, LeavesOutPlainTextThatScrollsAwayInsideARegion) {
+  RecordingEmulator emulator;
+  emulator.row = kRows - 2;
+  ScrollSkip skip(emulator, true);
+  const std::string region = "\x1b[1;24r";
+  const std::string flood = Lines(10000, "\x1b[m\x1b[32m");
+  skip.Feed(region + flood);
+  skip.Flush();
+  EXPECT_LT(emulator.written.size(), flood.size() / 10);
+  EXPECT_TRUE(emulator.written.starts_with(region));
+  EXPECT_TRUE(emulator.written.ends_with(flood.substr(Lines(9976, "\x1b[m\x1b[32m").size())))
+      << "the last lines, all that the region can still show, reach the emulator whole";
+}
+
 // Text that is not plain, or a state in which scrolling text does not only
-// scroll, reaches the emulator byte for byte.
+// scroll, reaches the emulator byte for byte. The recording emulator's
+// cursor stands on the bottom row, below the region.
 TEST(ScrollSkip, ParsesEverythingWhereTextMayDoMoreThanScroll) {
   const struct {
     const char* name;
     std::string before;
   } cases[] = {
-      {"scrolling region", "\x1b[5;20r"}, {"autowrap off", "\x1b[?7l"},
-      {"insert mode", "\x1b[4h"},         {"origin mode", "\x1b[?6h"},
+      {"the cursor below the scrolling region", "\x1b[5;20r"},
+      {"autowrap off", "\x1b[?7l"},
+      {"insert mode", "\x1b[4h"},
+      {"new-line mode", "\x1b[20h"},
+      {"left and right margins", "\x1b[?69h\x1b[5;60s"},
       {"line-drawing set", "\x1b(0"},
   };
   for (const auto& c : cases) {
@@ -183,6 +204,34 @@ TEST(ScrollSkip, AFloodLeavesTheScreenAsTheFullParseDoes) {
        Repeat("\r\n", 24) + "a" + Repeat("\n", 49) + "\xcc\x81"},
       {"a combining mark after a return",
        Repeat("\r\n", 24) + "a\r\xcc\x81" + Repeat("\r\n", 49) + "\xcc\x81"},
+      {"origin mode over the whole screen", "\x1b[?6h" + Lines(3000, "\x1b[0;33m") + "x"},
+      // Inside a scrolling region the rows outside it keep what they held.
+      {"a region with its status line kept",
+       "\x1b[25H\x1b[7mstatus\x1b[m\x1b[1;24r\x1b[24H" + Lines(3000, "\x1b[0;36m") + "\x1b[1mx"},
+      {"margins set mid-flood", Lines(1000, "\x1b[31m") + "\x1b[3;20r\x1b[10H" +
+                                    Lines(1000, "\x1b[32m") + "\x1b[5;18r\x1b[18H" +
+                                    Lines(1000, "\x1b[0;33m") + "\x1b[7mx"},
+      {"a region of one line",
+       Lines(30) + "\x1b[12;12r\x1b[12H" + Lines(1000, "\x1b[0;34m") + "\x1b[4mx"},
+      {"a region of one line on the top row", Lines(30) + "\x1b[1;1r" + Lines(1000) + "x"},
+      {"origin mode in a region",
+       Lines(30) + "\x1b[4;21r\x1b[?6h\x1b[5H" + Lines(2000, "\x1b[0;35m") + "x"},
+      {"origin mode in a region, then reset",
+       Lines(30) + "\x1b[4;21r\x1b[?6h" + Lines(1000) + "\x1b[?6l\x1b[21H" + Lines(1000) + "x"},
+      {"the region reset mid-flood", "\x1b[1;24r\x1b[24H" + Lines(1000, "\x1b[31m") +
+                                         "\x1b[r\x1b[25H" + Lines(1000, "\x1b[0;32m") + "x"},
+      {"text that wraps at the region's last row",
+       Lines(30) + "\x1b[5;15r\x1b[15H" +
+           [] {
+             std::string text;
+             for (int n = 0; n < 600; ++n)
+               text += "\x1b[3" + std::to_string(n % 8) + "m" +
+                       std::string(150 + n % 37, 'a' + n % 26) + "\r\n";
+             return text;
+           }() +
+           std::string(80, 'w')},
+      {"the cursor below the region", Lines(30) + "\x1b[1;10r\x1b[20H" + Lines(1000) + "x"},
+      {"the cursor above the region", Lines(30) + "\x1b[10;20r\x1b[3H" + Lines(1000) + "x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,10 +24,13 @@ void OutputState::Resize(int rows, int columns) {
   if (right_ > -1) right_ = std::min(right_, columns);
 }
 
-bool OutputState::TextOnlyScrolls() const {
-  const bool fullRegion = top_ == 0 && (bottom_ < 0 || bottom_ >= rows_);
+bool OutputState::TextOnlyScrollsItsRegion() const {
   const bool fullWidth = !leftRightMargins_ || (left_ == 0 && (right_ < 0 || right_ >= columns_));
-  return autowrap_ && !insert_ && !newLine_ && !origin_ && fullRegion && fullWidth;
+  return autowrap_ && !insert_ && !newLine_ && fullWidth;
+}
+
+std::pair<int, int> OutputState::ScrollRows() const {
+  return {top_, bottom_ < 0 ? rows_ : std::min(bottom_, rows_)};
 }
 
 // What a single-shifted set makes of a character is not known here, and it

@@ -28,9 +28,13 @@ class OutputState final : public ParserListener {
   const KeyModes& Modes() const { return keyModes_; }
   std::uint64_t PositionRequests() const { return positionRequests_; }
 
-  // Text written now would only scroll: full-screen scrolling region,
-  // autowrap on, insert, new-line and origin modes off.
-  bool TextOnlyScrolls() const;
+  // Text written now inside the scrolling region would only scroll it: the
+  // region as wide as the screen, autowrap on, insert and new-line modes
+  // off. Origin mode places only what moves the cursor by number.
+  bool TextOnlyScrollsItsRegion() const;
+  // The scrolling region's rows, first and past the last, as libvterm
+  // bounds them.
+  std::pair<int, int> ScrollRows() const;
   // G0 holds ASCII, or what it held at the start, and is shifted in.
   bool AsciiInGl() const { return shiftedIn_ == 0 && designations_[0] == "B"; }
   // A string libvterm 0.1.4 does not know (SOS, PM, APC) is open: a

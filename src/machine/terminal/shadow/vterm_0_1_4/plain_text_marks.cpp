@@ -92,7 +92,8 @@ void PlainTextMarks::ElementStarts(bool mayBePlain, bool cutsText, std::uint64_t
   if (inPlain_ || !cutsText || !Allowed()) return;
   inPlain_ = true;
   lastReturn_ = syncedReturn_ = kNowhere;
-  sink_.marks->push_back({ScanMark::kPlainBegins, false, at, 0});
+  const auto [top, bottom] = state_.ScrollRows();
+  sink_.marks->push_back({ScanMark::kPlainBegins, false, at, PackRegionRows(top, bottom)});
 }
 
 void PlainTextMarks::NotPlain(std::uint64_t from) {
@@ -101,8 +102,8 @@ void PlainTextMarks::NotPlain(std::uint64_t from) {
 }
 
 bool PlainTextMarks::Allowed() const {
-  return !gaveUp_ && state_.TextOnlyScrolls() && state_.AsciiInGl() && !parser_.InString() &&
-         !state_.UnknownStringOpen();
+  return !gaveUp_ && state_.TextOnlyScrollsItsRegion() && state_.AsciiInGl() &&
+         !parser_.InString() && !state_.UnknownStringOpen();
 }
 
 }  // namespace zcg::terminal

@@ -13,11 +13,12 @@ struct ScanMark {
   enum Kind : std::uint8_t {
     // From `at` on, plain text (printable characters but combining marks,
     // CR, TAB, SGR, and LF where no wrap can be pending: with no text since
-    // the last CR) in a state in which it may scroll by unparsed: full-screen
-    // scrolling region, autowrap on, insert and origin modes off, G0 holding
-    // ASCII (or what it held at the start) and shifted in, no string open,
-    // the parser between sequences, and no single shift ever seen, after
-    // which what libvterm's decoders hold is not known.
+    // the last CR) in a state in which it may scroll its region by unparsed:
+    // a scrolling region as wide as the screen, autowrap on, insert and
+    // new-line modes off, G0 holding ASCII (or what it held at the start)
+    // and shifted in, no string open, the parser between sequences, and no
+    // single shift ever seen, after which what libvterm's decoders hold is
+    // not known. `other`: the region's rows (see RegionRows).
     kPlainBegins,
     // At `at` begins what is not plain text.
     kPlainEnds,
@@ -45,6 +46,19 @@ struct ScanMark {
   std::uint64_t at = 0;
   std::uint64_t other = 0;
   friend bool operator==(const ScanMark&, const ScanMark&) = default;
+};
+
+// The scrolling region's first row and the row past its last, packed in a
+// kPlainBegins mark's `other`.
+constexpr std::uint64_t PackRegionRows(int top, int bottom) {
+  return static_cast<std::uint64_t>(top) << 32 | static_cast<std::uint32_t>(bottom);
+}
+struct RegionRows {
+  int top = 0;
+  int bottom = 0;
+  static constexpr RegionRows Of(std::uint64_t packed) {
+    return {static_cast<int>(packed >> 32), static_cast<int>(packed & 0xFFFFFFFFu)};
+  }
 };
 
 // Which of the pen's colours were named by their number in the 256-colour
