@@ -28,20 +28,21 @@ processes, for ZCG the relay and the shadow, not the shell's cat.
 
 Keystroke to echo: keys are sent one at a time, each once the one before has
 been seen and 20 ms later (10 ms under a flood, which never goes quiet), and
-timed until the echo is drawn. With no load the hosted program is cat on a raw terminal.
-Under a flood it is bench/flood_echo, which echoes each key itself while a
-child of its own floods the terminal, one write a line: plain lines, with
-each echo where the flood's cursor stands, or coloured lines inside a scroll
-region, with each echo on the status row below it (the cursor and pen saved
-and given back around it). The flood's text has no upper case letter, and
-the keys are upper case letters that no system writes as the last byte of a
-control sequence (Q R U V W Y), each different from the one before; an echo
-is the key found in what the system draws, outside any control sequence.
-That holds whatever a system does to the bytes on the way (tmux and GNU
-screen redraw them), so the same test times all five. A key whose echo has
-not been drawn after two seconds is counted as lost, and after three lost
-in a row the system's round under that load ends: tmux, under a plain flood,
-redraws the pane only now and then, and by then the echo has scrolled away.
+timed until the echo is drawn. With no load the hosted program is cat on a
+raw terminal. Under a flood it is bench/flood_echo, which echoes each key
+itself while a child of its own floods the terminal, one write a line: plain
+lines, with each echo where the flood's cursor stands, or coloured lines
+inside a scroll region, with each echo on the status row below it (the
+cursor and pen saved and given back around it). The flood's text has no
+upper case letter, and the keys are upper case letters that no system writes
+as the last byte of a control sequence (Q R U V W Y), each different from
+the one before; an echo is the key found in what the system draws, outside
+any control sequence. That holds whatever a system does to the bytes on the
+way (tmux and GNU screen redraw them), so the same test times all five. A
+key whose echo has not been drawn after two seconds is counted as lost, and
+after three lost in a row the system's round under that load ends. tmux,
+under a flood, at times redraws the pane only every 80 ms or so, and under a
+plain flood the echo has often scrolled away by then.
 """
 import argparse
 import fcntl
@@ -63,9 +64,10 @@ import time
 # that how long a system takes to start is not counted.
 BEGIN = b"ZCG-BENCH-BEGIN"
 MARKER = b"ZCG-BENCH-DONE"
-# Own names, so that nothing else on the machine is touched by the clean-up.
-TMUX_SOCKET = "zcgbench5"
-SCREEN_SESSION = "zcgbench5"
+# Names of this run's own, so that the clean-up touches nothing else on the
+# machine, another run of this script included.
+OWN_NAME = "zcgbench5"
+TMUX_SOCKET = SCREEN_SESSION = f"{OWN_NAME}-{os.getpid()}"
 KEYS = b"QRUVWY"
 ECHO_TIMEOUT = 2.0
 WORKLOADS = {
@@ -159,6 +161,8 @@ def make_truecolour(path, megabytes, rows, cols):
     return fill(path, b"", frames, megabytes)
 
 
+# Each workload repeats a set made once, so that making it is quick: 61
+# frames, each unlike the one before it, or 10007 lines.
 MAKERS = {"log": make_log, "cup": make_cup, "region": make_region, "truecolour": make_truecolour}
 
 
@@ -377,21 +381,50 @@ def wait_gone(pids, timeout=5.0):
             time.sleep(0.01)
 
 
-def kill_tmux():
-    """Ends our tmux server and waits for it: a client started meanwhile would join the dying one."""
-    server = subprocess.run(["tmux", "-L", TMUX_SOCKET, "display", "-p", "#{pid}"], capture_output=True,
+def kill_tmux(socket=TMUX_SOCKET):
+    """Ends a tmux server of ours and waits for it: a client started meanwhile would join the dying one."""
+    if not shutil.which("tmux"):
+        return
+    server = subprocess.run(["tmux", "-L", socket, "display", "-p", "#{pid}"], capture_output=True,
                             text=True).stdout.split()
-    subprocess.run(["tmux", "-L", TMUX_SOCKET, "kill-server"], capture_output=True)
+    subprocess.run(["tmux", "-L", socket, "kill-server"], capture_output=True)
     wait_gone(int(pid) for pid in server)
+    try:
+        os.unlink(os.path.join(tmux_sockets(), socket))  # the server leaves it behind
+    except OSError:
+        pass
 
 
-def kill_screen():
-    """Quits every session of ours, by its full name, however many an interrupted run left."""
-    out = subprocess.run(["screen", "-ls", SCREEN_SESSION], capture_output=True, text=True).stdout
-    sessions = re.findall(r"^\s*((\d+)\.%s)\s" % SCREEN_SESSION, out, re.M)
+def tmux_sockets():
+    return os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), f"tmux-{os.getuid()}")
+
+
+def kill_screen(session=SCREEN_SESSION):
+    """Quits every screen session of that name, by its full name, however many there are."""
+    if not shutil.which("screen"):
+        return
+    out = subprocess.run(["screen", "-ls", session], capture_output=True, text=True).stdout
+    sessions = re.findall(r"^\s*((\d+)\.%s)\s" % re.escape(session), out, re.M)
     for name, _ in sessions:
         subprocess.run(["screen", "-S", name, "-X", "quit"], capture_output=True)
     wait_gone(int(pid) for _, pid in sessions)
+
+
+def kill_leftovers():
+    """Ends what runs of this script killed too hard to clean up left behind, and nothing of a live run."""
+    def dead(owner):
+        return not os.path.exists(f"/proc/{owner}")
+
+    sockets = tmux_sockets()
+    names = os.listdir(sockets) if os.path.isdir(sockets) else []
+    for name in names:
+        owner = re.fullmatch(r"%s-(\d+)" % OWN_NAME, name)
+        if owner and dead(owner[1]):
+            kill_tmux(name)
+    out = subprocess.run(["screen", "-ls"], capture_output=True, text=True).stdout if shutil.which("screen") else ""
+    for name, owner in set(re.findall(r"^\s*\d+\.(%s-(\d+))\s" % OWN_NAME, out, re.M)):
+        if dead(owner):
+            kill_screen(name)
 
 
 def parse_size(text):
@@ -435,8 +468,7 @@ def main():
     # A SIGTERM unwinds as an exception does, so that the sessions started
     # are ended either way; leftovers of a run killed harder go first.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    kill_tmux()
-    kill_screen()
+    kill_leftovers()
     bench = Bench(args, work)
     try:
         run_all(args, work, workloads, loads, sizes, bench)
