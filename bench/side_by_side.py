@@ -181,15 +181,15 @@ def spawn(argv, env, rows, cols):
     return pid, fd
 
 
-def drain_until(fd, needle, timeout, seen=b""):
-    """Reads everything until `needle` has been seen, starting with `seen`; returns what followed it."""
-    deadline = time.monotonic() + timeout
+def drain_until(fd, needle, silence=10.0, seen=b""):
+    """Reads everything until `needle` has been seen, starting with `seen`; returns what followed it.
+
+    A system that writes nothing for `silence` seconds has stalled, however
+    long the workload."""
     while needle not in seen:
-        if time.monotonic() > deadline:
-            raise RuntimeError(f"{needle.decode()} never arrived")
-        ready, _, _ = select.select([fd], [], [], 0.5)
+        ready, _, _ = select.select([fd], [], [], silence)
         if not ready:
-            continue
+            raise RuntimeError(f"nothing came for {silence:.0f} s before {needle.decode()}")
         try:
             chunk = os.read(fd, 1 << 16)
         except OSError:
@@ -597,9 +597,9 @@ def measure_throughput(bench, cases, runs):
             progress(f"throughput, round {run + 1} of {runs}: {case.workload} at {case.cols} x {case.rows}")
             for system, pid, fd in bench.each(case.relay, case.rows, case.cols):
                 try:
-                    after = drain_until(fd, BEGIN, timeout=30)
+                    after = drain_until(fd, BEGIN)
                     begun = time.monotonic()
-                    drain_until(fd, MARKER, timeout=300, seen=after)
+                    drain_until(fd, MARKER, seen=after)
                     elapsed = time.monotonic() - begun
                 except RuntimeError as error:
                     # One round lost on a busy machine need not lose the run.
