@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
+#include "machine/terminal/testing/tmux_server.h"
 #include "machine/terminal/testing/zcg_steps.h"
 #include "machine/terminal/testing/zcg_under_test.h"
 
@@ -133,6 +139,106 @@ TEST(ZcgReadings, QuitPaintsWhatTheTerminalShowsWhereLibvtermReadsOtherwise) {
     EXPECT_NO_FATAL_FAILURE(run(row, true, got, gotCursor));
     EXPECT_TRUE(SameScreen(want, got));
     EXPECT_EQ(gotCursor, wantCursor);
+  }
+}
+
+// The same through tmux, which reads each of these as libvterm does not:
+// window 0 runs zcg, and the application under it, window 1 the
+// application alone, each 80 x 25, and the two panes' cells, colours and
+// cursor must match after Quit.
+TEST(ZcgReadings, QuitPaintsWhatTmuxShowsWhereLibvtermReadsOtherwise) {
+  if (!TmuxServer::Installed()) GTEST_SKIP() << "tmux is absent";
+  const struct Row {
+    const char* label;
+    const char* before;
+    const char* after;
+  } rows[] = {
+      {"DECCOLM", "seq 1 5; printf '\\033[12;34Hunder\\033[?3l'; echo after", ""},
+      {"mode 47",
+       "echo main; printf '\\033[?47h\\033[12;34H'; seq 100 104 | tr '\\n' ' '; "
+       "printf '\\033[?47l'",
+       ""},
+      {"DECSCNM", "printf '\\033[?5h\\033[12;34Hx\\033[7my\\033[m\\n'", "printf '\\033[?5l'"},
+      {"the UK set", "printf '\\033[12;34H\\033(A#\\033(B#\\n'", ""},
+      // tmux keeps the character under the erase, which libvterm erases:
+      // here the two agree, and only the wrap is seen.
+      {"a pending wrap after an erase in the last column",
+       "printf '\\033[12;1H'; printf \"%*s\" 79 \"\" | tr \" \" x; printf ' \\033[K'",
+       "printf 'Y\\n'"},
+  };
+  // tmux keeps the line-drawing set's cells as "q" in that set, where the
+  // give-back writes the character they show, so DECRC's row is the model's
+  // alone. A row's last cells and the pen after them are written out after
+  // Quit, where tmux left them unwritten: its capture puts the pen's end on
+  // the next line for those; it is moved there for the others too.
+  const auto sameLines = [](std::string text) {
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      std::string_view line(text.data() + at, end - at);
+      std::size_t keep = line.size();
+      while (keep > 0 && line[keep - 1] == 'm') {
+        const std::size_t escape = line.rfind('\x1b', keep - 1);
+        if (escape == std::string_view::npos) break;
+        keep = escape;
+      }
+      out += std::string(line.substr(0, keep)) + "\n" + std::string(line.substr(keep));
+    }
+    return out + text.substr(at);
+  };
+  TmuxServer tmux;
+  int rowNumber = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string directory =
+        std::filesystem::temp_directory_path() /
+        ("zcg-readings-" + std::to_string(getpid()) + "-" + std::to_string(++rowNumber));
+    std::filesystem::create_directories(directory);
+    std::ofstream(directory + "/shell") << "#!/bin/sh\nexec /bin/bash --norc --noprofile\n";
+    std::filesystem::permissions(directory + "/shell", std::filesystem::perms::owner_all);
+    // Each waits for its own "go"; the end holds the pane still.
+    std::ofstream(directory + "/app")
+        << "clear; " << row.before << "; until [ -e \"go-$1\" ]; do sleep 0.05; done; "
+        << (*row.after ? row.after : ":") << "; echo done-$((6*7)); sleep 60\n";
+    const std::string environment = "env -i PATH=/usr/bin:/bin HOME=" + directory +
+                                    " LC_ALL=C.UTF-8 TERM=screen SHELL=" + directory +
+                                    "/shell PS1='$ ' INPUTRC=/dev/null HISTFILE=/dev/null ";
+    tmux.Run("new-session -d -s main -x 80 -y 25 -c " + directory + " \"" + environment +
+             ZcgUnderTest::Binary() + "; sleep 60\" \\; set -g status off");
+    tmux.Run("new-window -d -t main:1 -c " + directory + " \"" + environment +
+             "bash app alone; sleep 60\"");
+    const auto screen = [&](int window) {
+      const std::string target = "main:" + std::to_string(window);
+      return sameLines(tmux.Run("capture-pane -p -e -t " + target)) +
+             tmux.Run("display -p -t " + target + " '#{cursor_y},#{cursor_x}'");
+    };
+    const auto menuUp = [](const std::vector<std::string>& shown) {
+      for (const std::string& line : shown)
+        if (line.find("│  Main Menu  │") != std::string::npos) return true;
+      return false;
+    };
+    ASSERT_TRUE(tmux.WaitUntil([](const auto& shown) { return shown[5] == "$"; })) << screen(0);
+    tmux.Keys("'bash app zcg' Enter");
+    ASSERT_TRUE(tmux.WaitUntil([](const auto& shown) { return shown[1] != "$ bash app zcg"; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tmux.Keys("M-p");
+    ASSERT_TRUE(tmux.WaitUntil(menuUp)) << screen(0);
+    tmux.Keys("Up Enter");
+    ASSERT_TRUE(tmux.WaitUntil([&](const auto& shown) { return !menuUp(shown); }));
+    std::ofstream(directory + "/go-zcg");
+    std::ofstream(directory + "/go-alone");
+    const auto done = [](const auto& shown) {
+      for (const std::string& line : shown)
+        if (line.find("done-42") != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(tmux.WaitUntil(done, "main:0") && tmux.WaitUntil(done, "main:1"));
+    EXPECT_TRUE(tmux.WaitUntil([&](const auto&) { return screen(0) == screen(1); }))
+        << screen(0) << "\nwanted\n"
+        << screen(1);
+    tmux.Run("kill-session -t main");
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
   }
 }
 

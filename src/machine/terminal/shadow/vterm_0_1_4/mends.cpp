@@ -319,7 +319,8 @@ void Vterm014Mends::SaveSets(bool save) {
   sets_ = savedSets_;
 }
 
-// libvterm acts on the first of a mode sequence's parameters alone.
+// Of a mode sequence, the first parameter alone, which is all libvterm acts
+// on (its own save of the cursor among it).
 void Vterm014Mends::ReadModesAsTerminals(const ParsedCsi& csi) {
   const bool set = csi.final == 'h';
   if (csi.leaders == 0 && csi.intermediates == 1 && csi.firstIntermediate == '!' &&
