@@ -24,7 +24,10 @@ second, so that a system's start is not counted:
   truecolour whole-screen frames, every cell a space on a 24-bit background
 
 CPU per megabyte and peak RSS (VmHWM, summed) count the system's own
-processes, for ZCG the relay and the shadow, not the shell's cat.
+processes, for ZCG the relay and the shadow, not the shell's cat. ZCG's
+shadow alone then takes each workload in process, at its size: its speed,
+and how long a wake waits for it while it is as far behind as the relay lets
+it fall.
 
 Keystroke to echo: keys are sent one at a time, each once the one before has
 been seen and 20 ms later (10 ms under a flood, which never goes quiet), and
@@ -668,6 +671,33 @@ def in_process(binary, workload, runs):
     return statistics.median(speeds)
 
 
+def catch_ups(binary, cases, runs):
+    """By case: the hosted screen's speed at the case's size, and how long it takes, as far behind as the
+    relay lets it fall, to parse what waits and draw a picture (medians); and how far behind that is."""
+    figures = {}
+    for case in cases:
+        speeds, waits, behind = [], [], ""
+        for _ in range(runs):
+            out = subprocess.run([binary, case.path, str(case.rows), str(case.cols)], capture_output=True,
+                                 text=True).stdout.split("\n")
+            speeds.append(float(out[0].split()[0]))
+            words = out[1].split()
+            waits.append(float(words[0]))
+            behind = f"{words[5]} KiB"
+        figures[(case.workload, case.rows, case.cols)] = (statistics.median(speeds), statistics.median(waits), behind)
+    return figures
+
+
+def print_catch_ups(figures):
+    print("The shadow alone (in process) at each size, and a wake's wait for it while it is as far behind as "
+          "the relay lets it fall (medians):\n")
+    print("| workload | size | MB/s | wait, behind |")
+    print("| --- | --- | ---: | ---: |")
+    for (workload, rows, cols), (speed, wait, behind) in figures.items():
+        print(f"| {WORKLOADS[workload]} | {cols} × {rows} | {speed:.1f} | {wait:.0f} ms, {behind} |")
+    print()
+
+
 def run_all(args, work, workloads, loads, sizes, bench):
     cases = [Case(work, workload, rows, cols, args.megabytes) for workload in workloads for rows, cols in sizes]
     speeds, cpu, peaks = measure_throughput(bench, cases, args.runs)
@@ -683,6 +713,8 @@ def run_all(args, work, workloads, loads, sizes, bench):
                                 in_process(args.hosted_screen, log.path, args.runs)))
 
     print_throughput(args, cases, bench.names, speeds, cpu, peaks, in_process_rows)
+    if args.hosted_screen:
+        print_catch_ups(catch_ups(args.hosted_screen, cases, args.runs))
     if idle_figures:
         print_idle(args, idle_figures)
     if echoes:

@@ -85,12 +85,15 @@ class ShadowLink {
   int Generation() const { return generation_; }
   pid_t Pid() const { return child_ ? child_->Pid() : -1; }
 
-  // Bounds how far a shadow that keeps up may fall behind the terminal: at
-  // libvterm's slowest over a screen of ordinary size (a sanitizer build,
-  // whole-screen repaints) well under a second. One slowed by what it reads
-  // (scrolls over a very large screen) is kept kMostBehind of its own pace
+  // Bounds how far a shadow that keeps up may fall behind the terminal, so
+  // that a burst of output (a build log, a page of patches) reaches the
+  // terminal at its own pace whatever the shadow's: whole-screen repaints,
+  // the slowest ordinary output, go through the shadow at about 70 MB/s,
+  // so a wake waits for it about 120 ms at most (hosted_screen_bench prints
+  // it for every workload). One slowed by what it reads (a sanitizer build,
+  // scrolls over a very large screen) is kept kMostBehind of its own pace
   // behind, but never less than kLeastQueued.
-  static constexpr std::size_t kMostQueued = 1024 * 1024;
+  static constexpr std::size_t kMostQueued = 8 * 1024 * 1024;
   static constexpr std::size_t kLeastQueued = 16 * 1024;
   static constexpr std::chrono::milliseconds kMostBehind{250};
   static constexpr std::chrono::milliseconds kPatience{1000};

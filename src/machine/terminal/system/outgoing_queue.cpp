@@ -27,8 +27,13 @@ OutgoingQueue::Written OutgoingQueue::WriteTo(int fd) {
   return written;
 }
 
+// A queue that held a burst gives its memory back once it is empty, so that
+// an idle relay keeps none of it; one that stays small keeps its buffer.
 void OutgoingQueue::Clear() {
-  bytes_.clear();
+  if (bytes_.capacity() > kKeptCapacity)
+    std::string().swap(bytes_);
+  else
+    bytes_.clear();
   sentFrom_ = 0;
 }
 

@@ -27,6 +27,7 @@ class OutgoingQueue {
   void Clear();
 
  private:
+  static constexpr std::size_t kKeptCapacity = 1024 * 1024;
   std::string bytes_;
   std::size_t sentFrom_ = 0;
 };
