@@ -254,11 +254,33 @@ void TerminalMachine::FollowSignals(const Relay::Signals& seen) {
   } else if (seen.continued) {
     ContinuedFromOutside(seen.resized);
   } else if (seen.resized && session_.Drawn()) {
-    session_.Resized(relay_.Size());
-    KeepGiveBackReady();
+    FollowAResizeAwake();
   } else if (seen.resized) {
     relay_.Resized();
   }
+}
+
+// The shadow takes the size at once and is checked against the terminal
+// as at a wake: the pop-up parks the cursor where the application's stands
+// (see PopUpSession::Paint), so the terminal's resize moved it with the
+// application's rows. The screen is painted back from the shadow and the
+// pop-up drawn again in its window at the new size. The shell hears of the
+// size at the hand-back.
+void TerminalMachine::FollowAResizeAwake() {
+  if (!relay_.Shadow()) {
+    session_.Resized(relay_.Size());
+    KeepGiveBackReady();
+    return;
+  }
+  relay_.ResizeTheCopy();
+  ScreenPicture picture = relay_.PictureAtWake();
+  if (session_.CursorParked()) {
+    const bool outOfStep = outOfStep_;
+    CheckTheCopy(picture, keys_.PositionReportsExpected());
+    outOfStep_ = outOfStep_ || outOfStep;
+  }
+  relay_.Terminal().Write(Synchronized(session_.Reframe(std::move(picture))));
+  KeepGiveBackReady();
 }
 
 // Gives the terminal back for the stop, the screen under the pop-up too, and

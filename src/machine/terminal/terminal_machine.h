@@ -76,6 +76,7 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   ApplicationRun Sleep(ServiceHooks* hooks);
   void Wake();
   void CheckTheCopy(ScreenPicture& picture, int answersDue);
+  void FollowAResizeAwake();
   void KeepGiveBackReady();
   void HandBack();
   void TakeTheScreenAtItsNewSize();

@@ -102,5 +102,42 @@ TEST(ZcgResize, AWakeAfterAResizeAsleepGivesBackTheScreenAsTheTerminalShowsIt) {
     }
 }
 
+// Awake, the terminal's resize moves the pop-up's cells with the rest; the
+// pop-up is drawn again in its window at the new size, and after Quit the
+// screen is what the same terminal shows for the same steps without it.
+TEST(ZcgResize, AResizeWithTheMenuUpRedrawsItAtTheNewSizeAndQuitLeavesNothingOfIt) {
+  const struct Row {
+    const char* label;
+    Size from, to;
+  } rows[] = {
+      {"grow both", {25, 80}, {40, 120}},      {"grow height", {25, 80}, {40, 80}},
+      {"grow width", {25, 80}, {25, 120}},     {"shrink both", {40, 120}, {28, 90}},
+      {"shrink height", {40, 100}, {28, 100}}, {"shrink width", {30, 120}, {30, 90}},
+  };
+  for (const Growth growth : {Growth::kPullsBack, Growth::kPadsBelow})
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(Named(growth)) + ", " + row.label);
+      ZcgUnderTest zcg(Answering(row.from, growth));
+      ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+      RunCommand(zcg, "seq 1 80");
+      ASSERT_TRUE(zcg.WaitForText("80"));
+      zcg.WaitForQuiet();
+      TerminalModel twin(row.from.rows, row.from.columns, growth);
+      twin.Feed(zcg.Output());
+      twin.Resize(row.to.rows, row.to.columns);
+      const Snapshot without = Take(twin);
+
+      ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+      zcg.WaitForQuiet(milliseconds(100));
+      zcg.Resize(row.to.rows, row.to.columns);
+      zcg.WaitForQuiet(milliseconds(200));
+      EXPECT_TRUE(MenuIsUp(zcg.Terminal())) << zcg.Terminal().ScreenText();
+      ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+      zcg.WaitUntil([&] { return !MenuIsUp(zcg.Terminal()); });
+      zcg.WaitForQuiet(milliseconds(100));
+      EXPECT_TRUE(SameScreenAndCursor(without, zcg.Terminal()));
+    }
+}
+
 }  // namespace
 }  // namespace zcg::terminal

@@ -31,6 +31,20 @@ std::string PasteMarkedAsLeft(const KeyModes& modes) {
   return modes.bracketedPaste ? "" : "\x1b[?2004l";
 }
 
+// Every cell of the screen, a window's worth at a time.
+std::string PaintedBack(const ScreenPicture& picture) {
+  std::string out;
+  DisplayCells cells;
+  for (int top = 0; top < picture.state.rows; top += kRows)
+    for (int left = 0; left < picture.state.columns; left += kColumns) {
+      CopyWindow(picture.grid, top, left, cells);
+      Renderer tile;
+      tile.Begin(cells, top, left, picture.state);
+      out += tile.GiveBackInFull(picture.grid);
+    }
+  return out;
+}
+
 }  // namespace
 
 std::string PopUpSession::Begin(ScreenPicture picture) {
@@ -62,7 +76,14 @@ std::string PopUpSession::Paint() {
       cursor_.row >= 1 && cursor_.row <= kRows && cursor_.column >= 1 && cursor_.column <= kColumns;
   frame_.cursor = {cursor_.row - 1, cursor_.column - 1, shape_.visible && onScreen,
                    picture_.state.cursorStyle};
-  return Synchronized(renderer_.Render(frame_));
+  std::string bytes = renderer_.Render(frame_);
+  // A hidden cursor waits where the application's stands, so that a resize
+  // of the terminal moves and keeps rows as it would without the pop-up.
+  const ScreenState& state = picture_.state;
+  parked_ = !frame_.cursor.visible && state.cursorRow - top_ < std::min(kRows, state.rows - top_) &&
+            state.cursorColumn - left_ < std::min(kColumns, state.columns - left_);
+  if (parked_) bytes += renderer_.Park({state.cursorRow - top_, state.cursorColumn - left_});
+  return Synchronized(bytes);
 }
 
 // The cursor's style is given back only if it was changed.
@@ -94,6 +115,21 @@ void PopUpSession::Settle() {
 void PopUpSession::Resized(ScreenSize size) {
   resizedAwake_ = true;
   renderer_.Forget(top_, left_, size.rows, size.columns);
+}
+
+std::string PopUpSession::Reframe(ScreenPicture picture) {
+  resizedAwake_ = true;
+  picture_ = std::move(picture);
+  Place();
+  CopyWindow(picture_.grid, top_, left_, atWake_);
+  program_.ShowOver(atWake_);
+  const ScreenState& state = picture_.state;
+  wakeCursor_ = {state.cursorRow - top_ + 1, state.cursorColumn - left_ + 1};
+  std::string bytes = PaintedBack(picture_);
+  parked_ = false;
+  renderer_.Begin(atWake_, top_, left_, state);
+  renderer_.Forget(top_, left_, state.rows, state.columns);
+  return bytes;
 }
 
 bool PopUpSession::EndsAtAnotherSize(ScreenSize size) const {

@@ -65,6 +65,15 @@ class PopUpSession {
   // draws every cell over whatever the terminal made of the screen. The
   // application hears of it at the hand-back.
   void Resized(ScreenSize size);
+  // The same, over `picture` of the screen at the new size: the window
+  // takes its place anew, holding the application's cursor, and the bytes
+  // paint every cell of the screen back from the picture, wherever the
+  // terminal's resize took the pop-up's cells; the next frame draws the
+  // window in full.
+  std::string Reframe(ScreenPicture picture);
+  // The last frame left the terminal's cursor hidden where the
+  // application's stands.
+  bool CursorParked() const { return parked_; }
   bool ResizedAwake() const { return resizedAwake_; }
   // Whether the hand-back comes at another size than the picture's.
   bool EndsAtAnotherSize(ScreenSize size) const;
@@ -84,6 +93,7 @@ class PopUpSession {
   CursorPosition wakeCursor_{};
   bool drawn_ = false;  // the program has drawn over the real screen
   bool resizedAwake_ = false;
+  bool parked_ = false;
 
   Renderer renderer_;
   ProgramScreen program_;

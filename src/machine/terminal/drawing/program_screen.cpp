@@ -23,6 +23,15 @@ void ProgramScreen::TakeFrom(const DisplayCells& atWake) {
   scrolls_ = 0;
 }
 
+// Originals moved up with each scroll of the memory.
+void ProgramScreen::ShowOver(const DisplayCells& now) {
+  for (int i = 0; i < kCells; ++i) {
+    const int from = i + scrolls_ * kColumns;
+    Original& original = originals_[static_cast<std::size_t>(i)];
+    if (original.present && from < kCells) original.shown = now[static_cast<std::size_t>(from)];
+  }
+}
+
 void ProgramScreen::ScrollUp(std::uint8_t attribute) {
   ScrollCellMemoryUp(memory_, attribute);
   std::copy(originals_.begin() + kColumns, originals_.end(), originals_.begin());

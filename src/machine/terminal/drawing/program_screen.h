@@ -32,6 +32,11 @@ class ProgramScreen {
   void TakeFrom(const DisplayCells& atWake);
   // Rows 2-25 move up, row 25 becomes blanks in `attribute`, without originals.
   void ScrollUp(std::uint8_t attribute);
+  // The window moved over other cells of the screen, `now` (as TakeFrom
+  // takes them): each original shows the cell now under it, while the
+  // memory and what the program drew stay as they were, so that a snapshot
+  // the program writes back still shows the screen under the window.
+  void ShowOver(const DisplayCells& now);
   void MarkDrawn(std::size_t firstCell, std::size_t count);
   void MarkCopied(std::size_t firstCell, std::size_t count);
 

@@ -64,6 +64,16 @@ void Renderer::Forget(int top, int left, int terminalRows, int terminalColumns) 
 
 void Renderer::ForgetCursor() { shown_.at.reset(); }
 
+std::string Renderer::Park(Position inWindow) {
+  if (cursorVisible_ || inWindow.row >= VisibleRows() || inWindow.column >= VisibleColumns())
+    return {};
+  const Position to{top_ + inWindow.row, left_ + inWindow.column};
+  if (shown_.at == to) return {};
+  std::string out = CursorMove(shown_.at, to, shown_.region);
+  shown_.at = to;
+  return out;
+}
+
 std::string Renderer::Render(const Frame& wanted) {
   std::string out = SingleWidthLines();
   DrawCells(out, wanted.cells, shown_);

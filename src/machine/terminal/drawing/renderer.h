@@ -36,6 +36,10 @@ class Renderer {
   // Where the terminal's cursor stands is not known: the next move is an
   // absolute one.
   void ForgetCursor();
+  // After a frame that hides the cursor: the bytes that take it, hidden, to
+  // `inWindow` (0-based in the window), where a resize of the terminal then
+  // finds it; none when it is there or past the terminal's edge.
+  std::string Park(Position inWindow);
 
   // The bytes for one frame, without synchronized-output brackets; empty
   // when the terminal already shows `wanted`.

@@ -440,11 +440,15 @@ void Relay::Continued(bool resized) {
 }
 
 void Relay::Resized() {
+  ResizeTheCopy();
+  if (shell_ && !shell_->Process().Ended() && !nudgeEndsAt_)
+    shell_->Process().Resize(size_.rows, size_.columns);
+}
+
+void Relay::ResizeTheCopy() {
   grewSinceCheck_ = grewSinceCheck_ || size_.rows > rowsTold_;
   rowsTold_ = size_.rows;
   if (shadow_) shadow_->Resize(size_.rows, size_.columns);
-  if (shell_ && !shell_->Process().Ended() && !nudgeEndsAt_)
-    shell_->Process().Resize(size_.rows, size_.columns);
 }
 
 void Relay::AskForARepaint() {

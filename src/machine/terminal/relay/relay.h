@@ -122,6 +122,8 @@ class Relay {
   void Continued(bool resized);
   // The shell and the shadow take the real terminal's size.
   void Resized();
+  // The shadow alone, for a resize while the program is awake.
+  void ResizeTheCopy();
   // The application is asked to draw its screen again, by a real change of
   // the pseudo-terminal's size: one row less, then back.
   void AskForARepaint();
