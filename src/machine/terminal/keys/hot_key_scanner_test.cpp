@@ -194,12 +194,16 @@ TEST(HotKeyScanner, DropsTheRepeatsAndReleasesOfTheKeysThePopUpTook) {
       {"only the first release", "", {"\x1b[13;1:3u\x1b[13;1:3u"}, "forward ^[[13;1:3u\n"},
       {"pressed again, its own again", "", {"\x1b[13u\x1b[13;1:3u"}, "forward ^[[13u^[[13;1:3u\n"},
       {"a hot key typed after goes on", "\x1bp", {}, "forward ^[p\n"},
+      {"flags 31: a repeat with its text, a release with the shifted key",
+       "",
+       {"\x1b[97:65;2:2;65u\x1b[97:65;2:3u"},
+       ""},
       {"a release cut in two by the read", "\x1b[13;", {"1:3ux"}, "forward x\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     HotKeyScanner scanner(kAltP);
-    scanner.TakenAwake({scan::kEnter, scan::kUp});
+    scanner.TakenAwake({scan::kEnter, scan::kUp, scan::kA});
     std::vector<ScannedInput> out;
     scanner.Pass(row.followed, out);
     std::vector<ScannedInput> later = Scan(scanner, row.reads);
