@@ -49,21 +49,24 @@ constexpr std::string_view kLastWords = "\x1b[25;1Hdone";
 // The application: draws its screen, writes `open` (a string it leaves
 // open, or nothing) and waits for the file `go`; then ends the string, draws
 // again if the size changed meanwhile, and writes its last words. Wherever it
-// is not inside its string it draws again at each change of size, as a
-// full-screen program does. Its argument names the files it leaves behind.
+// is not inside its string it draws all it shows again at each change of
+// size, as a full-screen program does (ZCG asks for that after a restart, a
+// stop, or a wake that found the terminal's cursor elsewhere). Its argument
+// names the files it leaves behind.
 constexpr std::string_view kApplication = R"(me=$1
+shows=draw
 redraw=0
 trap 'redraw=1' WINCH
 idle() {
   until [ -e "$1" ]; do
     sleep 0.02
-    if [ "$2" = draws ] && [ $redraw = 1 ]; then redraw=0; cat draw; fi
+    if [ "$2" = draws ] && [ $redraw = 1 ]; then redraw=0; cat $shows; fi
   done
 }
 cat draw open; touch "drawn-$me"
 if [ -s open ]; then idle go; else idle go draws; fi
 cat close; if [ $redraw = 1 ]; then redraw=0; cat draw; fi
-cat last; touch "closed-$me"
+cat last; shows="draw last"; touch "closed-$me"
 idle end draws
 )";
 
