@@ -9,6 +9,7 @@
 #include "control/one_shot.h"
 #include "control/zcg_program.h"
 #include "machine/terminal/command_line.h"
+#include "machine/terminal/one_shot/menu_machine.h"
 #include "machine/terminal/one_shot/page_picture.h"
 #include "machine/terminal/one_shot/printed_cells.h"
 #include "machine/terminal/start_checks.h"
@@ -38,6 +39,27 @@ int PrintConversion(std::string_view entry) {
   return std::fflush(stdout) == 0 ? 0 : kRefusalExitCode;
 }
 
+int RunMenu() {
+  if (const auto refusal = Refusal(GatherStartFacts())) {
+    std::fputs(refusal->c_str(), stderr);
+    return kRefusalExitCode;
+  }
+  try {
+    MenuMachine machine;
+    if (const auto refusal = machine.Open()) {
+      machine.Finish();
+      std::fputs(refusal->c_str(), stderr);
+      return kRefusalExitCode;
+    }
+    zcg::ShowMenu(machine.Ports());
+    machine.Finish();
+    return 0;
+  } catch (const std::system_error& failure) {
+    std::fprintf(stderr, "zcg: %s\n", failure.what());
+    return kRefusalExitCode;
+  }
+}
+
 int RunResident(const CommandLine& line) {
   if (const auto refusal = Refusal(GatherStartFacts())) {
     std::fputs(refusal->c_str(), stderr);
@@ -56,8 +78,8 @@ int RunResident(const CommandLine& line) {
 
 }  // namespace
 
-// ZCG on the Linux terminal it is started in, or one of its pages printed
-// once.
+// ZCG on the Linux terminal it is started in, one of its pages printed
+// once, or its menu shown once.
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLine line = ReadCommandLine(arguments, std::getenv(kHotKeyVariable));
@@ -77,6 +99,8 @@ int main(int argc, char** argv) {
       return PrintPage(zcg::OneShotPage::kAsciiChart, line.colour);
     case CommandLine::kColours:
       return PrintPage(zcg::OneShotPage::kEgaColors, line.colour);
+    case CommandLine::kMenu:
+      return RunMenu();
     case CommandLine::kRun:
       break;
   }

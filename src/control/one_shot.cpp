@@ -1,11 +1,12 @@
 #include "control/one_shot.h"
 
 #include "console/runtime.h"
-#include "state/globals.h"
-#include "state/screen_snapshot.h"
+#include "menu/main_menu.h"
 #include "pages/ascii_chart.h"
 #include "pages/ega_colors.h"
 #include "pages/number_converter.h"
+#include "state/globals.h"
+#include "state/screen_snapshot.h"
 
 namespace zcg {
 namespace {
@@ -39,6 +40,21 @@ void ShowPage(const Machine& machine, OneShotPage page) {
     AsciiChart();
   } else {
     EgaColors();
+  }
+}
+
+void ShowMenu(const Machine& machine) {
+  ClearGlobals();
+  GlobalsImage image;
+  ProgramRuntime runtime(machine, image);
+  ResetConsole();
+  SaveScreen();
+  constexpr void (*kPages[])() = {AsciiChart, NumberConverter, EgaColors};
+  menuChoice = 1;
+  for (;;) {
+    MainMenu(menuChoice);
+    if (menuChoice < 1 || menuChoice > 3) return;
+    kPages[menuChoice - 1]();
   }
 }
 

@@ -18,6 +18,11 @@ enum class OneShotPage { kAsciiChart, kEgaColors };
 // machine sees the picture at that wait.
 void ShowPage(const Machine& machine, OneShotPage page);
 
+// The main menu once on `machine`, over the screen the machine shows, with
+// its pages, until Quit or Q. There is nothing to unload, so Q ends it as
+// Quit does.
+void ShowMenu(const Machine& machine);
+
 // The converter's answer to `entry`, read as its entry line reads what is
 // typed: the two lines the page shows, without their indentation, or why
 // the page would close without a word.

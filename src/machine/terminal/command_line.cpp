@@ -148,10 +148,9 @@ struct Subcommand {
   bool takesEntry;
 };
 constexpr Subcommand kSubcommands[] = {
-    {"convert", CommandLine::kConvert, true},
-    {"ascii", CommandLine::kAscii, false},
-    {"colors", CommandLine::kColours, false},
-    {"colours", CommandLine::kColours, false},
+    {"convert", CommandLine::kConvert, true}, {"ascii", CommandLine::kAscii, false},
+    {"colors", CommandLine::kColours, false}, {"colours", CommandLine::kColours, false},
+    {"menu", CommandLine::kMenu, false},
 };
 
 // GNU's spellings of WHEN, as ls and grep take them.
@@ -299,6 +298,7 @@ std::string Usage(const HotKeyValue& hotKey) {
          "       zcg convert ENTRY            print the number converter's answer\n"
          "       zcg [--color=WHEN] ascii     print the ASCII chart\n"
          "       zcg [--color=WHEN] colors    print the colour chart (also: colours)\n"
+         "       zcg menu                     the menu once here, for a key or a pop-up\n"
          "       zcg -h | --help | -V | --version\n"
          "\n"
          "The hot key, " +

@@ -7,7 +7,7 @@
 // The program itself takes no arguments; this machine reads --help,
 // --version and a hot key of the user's choosing, since a fixed Alt+P
 // takes readline's M-p from the user's shell, and the subcommands that show
-// one page for a script or a pipe and end.
+// one page for a script or a pipe, or the menu once, and end.
 namespace zcg::terminal {
 
 inline constexpr char kHotKeyVariable[] = "ZCG_HOT_KEY";
@@ -29,7 +29,7 @@ HotKeyValue ReadHotKey(std::string_view value, std::string& error);
 enum class ColourChoice { kAuto, kAlways, kNever };
 
 struct CommandLine {
-  enum Action { kRun, kHelp, kVersion, kBadUsage, kConvert, kAscii, kColours };
+  enum Action { kRun, kHelp, kVersion, kBadUsage, kConvert, kAscii, kColours, kMenu };
   Action action = kRun;
   HotKeyValue hotKey;
   ColourChoice colour = ColourChoice::kAuto;

@@ -6,11 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "console/runtime.h"
-#include "state/globals.h"
-#include "state/screen_snapshot.h"
 #include "machine/terminal/cells/dos_cells.h"
 #include "machine/terminal/testing/terminal_model.h"
 #include "machine/terminal/testing/zcg_steps.h"
@@ -18,6 +17,8 @@
 #include "machine/virtual/testing/test_support.h"
 #include "pages/ascii_chart.h"
 #include "pages/ega_colors.h"
+#include "state/globals.h"
+#include "state/screen_snapshot.h"
 
 extern char** environ;
 
@@ -369,6 +370,78 @@ TEST(ZcgCommand, ColoursTheirPagesAsGnuToolsDo) {
       output = ran.out;
     }
     EXPECT_EQ(output.find("\x1b[") != std::string::npos, row.coloured) << output;
+  }
+}
+
+// The menu once, through a pseudo-terminal of 100 x 30: on the alternate
+// screen, in the window nearest the middle, a page visited on the way, and
+// the shell's screen, the cursor and the settings as they were at the end.
+TEST(ZcgCommand, MenuRunsOnceOnTheAlternateScreenAndGivesTheScreenBack) {
+  struct Row {
+    const char* label;
+    std::function<void(ZcgUnderTest&)> end;
+  };
+  const Row rows[] = {
+      {"Quit", [](ZcgUnderTest& zcg) { ChooseQuit(zcg); }},
+      {"Q, with nothing to unload", [](ZcgUnderTest& zcg) { zcg.Type("q"); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    RunOptions options;
+    options.rows = 30;
+    options.columns = 100;
+    options.arguments = {"menu"};
+    ZcgUnderTest zcg(options);
+    TerminalModel before(options.rows, options.columns);
+    before.Feed("before zcg\r\n");
+    ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }))
+        << zcg.Terminal().ScreenText();
+    zcg.WaitForQuiet(std::chrono::milliseconds(100));
+    EXPECT_TRUE(zcg.Terminal().AltScreen());
+    // The window's top left is row 3, column 11; the menu's box sits at its
+    // column 31.
+    EXPECT_EQ(zcg.Terminal().RowText(13), std::string(40, ' ') + "│  Main Menu  │");
+    EXPECT_EQ(zcg.Terminal().RowText(1), "") << "a blank screen around the window";
+    // A paste is never read as menu keys, Q among them.
+    zcg.Press([](TerminalModel& t) { t.Paste("q\r"); });
+    zcg.WaitForQuiet(std::chrono::milliseconds(100));
+    ASSERT_TRUE(MenuIsUp(zcg.Terminal()));
+    zcg.Type("\r");
+    ASSERT_TRUE(zcg.WaitForText("│0   ☺ ☻ ♥ ♦ ♣ ♠ • ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼│"))
+        << zcg.Terminal().ScreenText();
+    zcg.Type("x");
+    ASSERT_TRUE(zcg.WaitUntil([&] { return !zcg.Terminal().Shows("Pocket Guide   │"); }));
+    ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }));
+    zcg.WaitForQuiet(std::chrono::milliseconds(100));
+    row.end(zcg);
+    const std::optional<int> status = zcg.WaitForExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    zcg.WaitForQuiet(std::chrono::milliseconds(50));
+    EXPECT_FALSE(zcg.Terminal().AltScreen());
+    EXPECT_TRUE(SameScreen(before.Screen(), zcg.Terminal().Screen()));
+    EXPECT_EQ(zcg.Terminal().CursorNow(), before.CursorNow());
+    EXPECT_TRUE(SameSettings(zcg.SettingsAtStart(), zcg.Settings()));
+  }
+}
+
+TEST(ZcgCommand, MenuRefusesATerminalSmallerThanItsWindow) {
+  const std::pair<int, int> sizes[] = {{25, 79}, {24, 80}};
+  for (const auto& [rows, columns] : sizes) {
+    SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+    RunOptions options;
+    options.rows = rows;
+    options.columns = columns;
+    options.arguments = {"menu"};
+    ZcgUnderTest zcg(options);
+    const std::optional<int> status = zcg.WaitForExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+    EXPECT_TRUE(zcg.WaitForText("zcg: the menu needs a terminal of at least 80 × 25; this one is " +
+                                std::to_string(columns) + " × " + std::to_string(rows)))
+        << zcg.Terminal().ScreenText();
+    EXPECT_EQ(zcg.Output().find("\x1b[?1049h"), std::string::npos) << "the screen untouched";
+    EXPECT_TRUE(SameSettings(zcg.SettingsAtStart(), zcg.Settings()));
   }
 }
 

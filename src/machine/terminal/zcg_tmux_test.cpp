@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/terminal/testing/tmux_server.h"
+#include "machine/terminal/testing/zcg_steps.h"
 #include "machine/terminal/testing/zcg_under_test.h"
 
 // The main path once more with tmux as the user's terminal.
@@ -79,6 +80,44 @@ TEST(ZcgInTmux, BannerMenuPageQuitAndDeactivation) {
     return std::find(rows.begin() + 10, rows.end(), "EXIT=0") != rows.end();
   })) << Shown(tmux.Rows());
   std::filesystem::remove_all(directory);
+}
+
+// The key binding the README gives: tmux's own pop-up runs the menu once,
+// and Quit closes it. A client on a pseudo-terminal of the test's own shows
+// the pop-up, which capture-pane does not.
+TEST(ZcgInTmux, DisplayPopUpOpensTheMenuAndQuitClosesIt) {
+  if (!TmuxServer::Installed()) GTEST_SKIP() << "tmux is absent";
+  TmuxServer tmux;
+  tmux.Run(
+      "new-session -d -s main -x 100 -y 30 \"env -i PATH=/usr/bin:/bin TERM=screen PS1='$ ' "
+      "/bin/bash --norc --noprofile\"");
+  RunOptions client;
+  client.rows = 30;
+  client.columns = 100;
+  client.program = "/usr/bin/tmux";
+  client.arguments = {"-u", "-L", tmux.Socket(), "-f", "/dev/null", "attach", "-t", "main"};
+  ZcgUnderTest terminal(client);
+  ASSERT_TRUE(terminal.WaitUntil([&] { return terminal.Terminal().RowText(1) == "$"; }))
+      << terminal.Terminal().ScreenText();
+
+  tmux.Run("display-popup -B -E -w 80 -h 25 -t main '" + ZcgUnderTest::Binary() +
+           " menu' >/dev/null 2>&1 &");
+  ASSERT_TRUE(terminal.WaitUntil([&] { return MenuIsUp(terminal.Terminal()); }))
+      << terminal.Terminal().ScreenText();
+  // The window is the whole pop-up, down to its last row.
+  EXPECT_TRUE(terminal.WaitForText("Made by Zentrix Software")) << terminal.Terminal().ScreenText();
+  terminal.WaitForQuiet(std::chrono::milliseconds(100));
+  terminal.Type("\r");
+  ASSERT_TRUE(terminal.WaitForText("│0   ☺ ☻ ♥ ♦ ♣ ♠ • ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼│"))
+      << terminal.Terminal().ScreenText();
+  terminal.Type("x");
+  ASSERT_TRUE(terminal.WaitUntil([&] { return !terminal.Terminal().Shows("Pocket Guide   │"); }));
+  ASSERT_TRUE(terminal.WaitUntil([&] { return MenuIsUp(terminal.Terminal()); }));
+  terminal.WaitForQuiet(std::chrono::milliseconds(100));
+  ChooseQuit(terminal);
+  EXPECT_TRUE(terminal.WaitUntil([&] {
+    return terminal.Terminal().RowText(1) == "$" && !terminal.Terminal().Shows("Main Menu");
+  })) << terminal.Terminal().ScreenText();
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ Relay::Relay(SandboxedChild::Serve serveShadow) : terminal_(STDIN_FILENO, STDOUT
   terminal_.Take();
   size_ = terminal_.Size();
   rowsTold_ = size_.rows;
-  shadow_ = std::make_unique<ShadowClient>(std::move(serveShadow), size_.rows, size_.columns);
+  if (serveShadow)
+    shadow_ = std::make_unique<ShadowClient>(std::move(serveShadow), size_.rows, size_.columns);
 }
 
 void Relay::StartShell(ShellStart start) {

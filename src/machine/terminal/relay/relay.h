@@ -35,7 +35,8 @@ namespace zcg::terminal {
 class Relay {
  public:
   // Takes the terminal on standard input and output, and starts the shadow
-  // with `serveShadow`; throws std::system_error when it cannot.
+  // with `serveShadow` unless it is empty (a menu shown once, with no shell
+  // to follow); throws std::system_error when it cannot.
   explicit Relay(SandboxedChild::Serve serveShadow);
 
   RealTerminal& Terminal() { return terminal_; }

@@ -27,6 +27,9 @@ class TmuxServer {
                  const std::string& target = "main") const;
   // tmux's key names, as send-keys takes them.
   void Keys(const std::string& keys, const std::string& target = "main") const;
+  // The server's socket name (tmux -L), for a client attached on a terminal
+  // of its own.
+  const std::string& Socket() const { return socket_; }
 
  private:
   std::string socket_;
