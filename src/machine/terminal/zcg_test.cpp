@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include "machine/terminal/dos/testing/marker_squatter.h"
 #include "machine/terminal/testing/zcg_steps.h"
@@ -427,6 +428,38 @@ TEST(Zcg, TheApplicationGetsKeysInTheModesItSet) {
 
 // A paste far larger than the pseudo-terminal holds, with Alt+P and other
 // sequences inside, reaches the application byte for byte.
+// The terminal takes none of a flood for a while, so the relay holds output
+// it has read for it; what is typed still reaches the shell meanwhile.
+TEST(Zcg, AKeystrokeReachesTheShellWhileOutputWaitsForTheTerminal) {
+  const struct {
+    const char* name;
+    const char* flood;
+  } cases[] = {
+      {"plain lines", "yes flood"},
+      {"lines in a scrolling region", "printf '\\033[1;24r\\033[24H'; yes flood"},
+      {"whole-screen repaints", "while :; do printf '\\033[H\\033[31mflood\\033[2J'; done"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZcgUnderTest zcg;
+    WaitForPrompt(zcg);
+    const std::string typed = zcg.Directory() + "/typed.txt";
+    RunCommand(zcg, std::string("stty raw -echo; (") + c.flood + ") & head -c 1 > '" + typed +
+                        ".part'; mv '" + typed + ".part' '" + typed + "'; kill $!; stty sane");
+    ASSERT_TRUE(zcg.WaitForText("flood"));
+    // Nothing read from here on: the terminal's buffer fills, and the
+    // relay's queue behind it.
+    std::this_thread::sleep_for(milliseconds(500));
+    zcg.Type("k");
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!std::ifstream(typed) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(milliseconds(10));
+    std::ifstream file(typed);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "k");
+    zcg.WaitForQuiet();
+  }
+}
+
 TEST(Zcg, ALargePasteArrivesIntact) {
   ZcgUnderTest zcg;
   WaitForPrompt(zcg);

@@ -1,10 +1,12 @@
 #include "machine/terminal/relay/real_terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -42,7 +44,41 @@ bool SetSettings(int fd, const termios& settings) {
 
 RealTerminal::RealTerminal(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {}
 
-RealTerminal::~RealTerminal() { Release(); }
+RealTerminal::~RealTerminal() {
+  Release();
+  ClosePassFd();
+}
+
+// A description of its own: O_NONBLOCK set on standard output would hold for
+// the shell that started the machine too. A terminal that cannot be opened
+// so (a socket, /proc missing) is written to as before, waiting for it.
+void RealTerminal::OpenPassFd() {
+  if (passFd_ >= 0) return;
+  const std::string path = "/proc/self/fd/" + std::to_string(outputFd_);
+  passFd_ =
+      Retried([&] { return open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+}
+
+void RealTerminal::ClosePassFd() {
+  if (passFd_ >= 0) close(passFd_);
+  passFd_ = -1;
+}
+
+void RealTerminal::Pass(std::string_view bytes) {
+  if (passFd_ < 0 || gone_) {
+    Write(bytes);
+    return;
+  }
+  passing_.Add(bytes);
+  Writable();
+}
+
+void RealTerminal::Writable() {
+  if (passFd_ >= 0 && passing_.WriteTo(passFd_).failed) {
+    passing_.Clear();
+    gone_ = true;
+  }
+}
 
 void RealTerminal::Take() {
   if (tcgetattr(inputFd_, &original_) != 0)
@@ -53,6 +89,7 @@ void RealTerminal::Take() {
   taken_ = true;
   screenGiveBack_.clear();
   KeepRestore();
+  OpenPassFd();
   Write(kTake);
 }
 
@@ -88,6 +125,11 @@ std::optional<std::string_view> RealTerminal::Read() {
 }
 
 void RealTerminal::Write(std::string_view bytes) {
+  while (Passing() && !gone_) {
+    pollfd ready{passFd_, POLLOUT, 0};
+    if (poll(&ready, 1, -1) < 0 && errno != EINTR) gone_ = true;
+    Writable();
+  }
   while (!bytes.empty() && !gone_) {
     const ssize_t n = WriteSome(outputFd_, bytes);
     if (n > 0) {

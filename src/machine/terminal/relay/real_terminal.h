@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/ports/video_port.h"
+#include "machine/terminal/system/outgoing_queue.h"
 
 // The user's terminal: standard input and output. Taking it sets raw mode
 // and xterm's Alt and Meta sending ESC (1036 and 1039, saved and restored
@@ -49,9 +50,25 @@ class RealTerminal {
   // when nothing waits. Nothing at all once the terminal has hung up.
   std::optional<std::string_view> Read();
 
-  // Writes all of `bytes`. A terminal that has gone takes nothing more.
+  // Writes all of `bytes`, after what Pass left waiting. A terminal that
+  // has gone takes nothing more.
   void Write(std::string_view bytes);
   bool Gone() const { return gone_; }
+
+  // Passes the shell's output on without waiting for the terminal: what it
+  // does not take now waits, in order, for Writable. So the relay goes on
+  // reading what is typed however slowly the terminal takes its output.
+  // Where the terminal cannot be written without waiting (see Take), this
+  // writes it all, as Write does.
+  void Pass(std::string_view bytes);
+  // Output passed on that the terminal has yet to take, and so much of it
+  // that no more should be read from the shell until it has.
+  bool Passing() const { return !passing_.Empty(); }
+  bool PassingBacklogged() const { return passing_.Size() >= kMostPassing; }
+  // For poll(2), while Passing.
+  int PassFd() const { return passFd_; }
+  // After poll(2) said so.
+  void Writable();
 
   // What puts the screen back should the machine end now; empty when
   // nothing of its own is on the screen.
@@ -61,8 +78,19 @@ class RealTerminal {
   std::string ReleaseSequence(bool withScreen) const;
   void KeepRestore();
 
+  void OpenPassFd();
+  void ClosePassFd();
+
+  // As much as a few reads of the shell, so that output waiting for a slow
+  // terminal stays a short way behind what the application wrote.
+  static constexpr std::size_t kMostPassing = 64 * 1024;
+
   int inputFd_;
   int outputFd_;
+  // The terminal's output opened afresh, without blocking, so that the
+  // standard output the shell shares keeps its flags.
+  int passFd_ = -1;
+  OutgoingQueue passing_;
   termios original_{};
   bool taken_ = false;
   bool gone_ = false;

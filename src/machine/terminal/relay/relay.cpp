@@ -39,7 +39,7 @@ class PassThrough final : public OutputReader {
   PassThrough(RealTerminal& terminal, ShadowClient* shadow)
       : terminal_(terminal), shadow_(shadow) {}
   void Feed(std::string_view output) override {
-    terminal_.Write(output);
+    terminal_.Pass(output);
     if (shadow_) shadow_->Feed(output);
   }
 
@@ -113,26 +113,29 @@ Relay::Ready Relay::WaitWhileAsleep(ServiceHooks* hooks) {
   const std::optional<Clock::time_point> deadline = Deadline(hooks);
   const bool terminalWaits = !shell_->Backlogged();
   ShadowClient* shadow = shadow_.get();
-  // The shell's output waits in its pseudo-terminal while the shadow is far
-  // behind, so that what is queued for it stays bounded.
-  const bool shadowBehind = shadow && shadow->Backlogged();
+  // The shell's output waits in its pseudo-terminal while the shadow or the
+  // terminal is far behind, so that what is queued for them stays bounded;
+  // what is typed is read on all the same.
+  const bool behind = (shadow && shadow->Backlogged()) || terminal_.PassingBacklogged();
   const short shellEvents =
-      static_cast<short>((shadowBehind ? 0 : POLLIN) | (shell_->Sending() ? POLLOUT : 0));
+      static_cast<short>((behind ? 0 : POLLIN) | (shell_->Sending() ? POLLOUT : 0));
   pollfd fds[] = {{terminal_.InputFd(), static_cast<short>(terminalWaits ? POLLIN : 0), 0},
                   {shell_->Fd(), shellEvents, 0},
                   {signals_.Fd(), POLLIN, 0},
                   {alsoFd_, POLLIN, 0},
                   {shadow ? shadow->ReadFd() : -1, POLLIN, 0},
                   {shadow ? shadow->WriteFd() : -1,
-                   static_cast<short>(shadow && shadow->Sending() ? POLLOUT : 0), 0}};
-  if (poll(fds, 6, MillisecondsUntil(deadline)) < 0 && errno != EINTR) TerminalGone();
+                   static_cast<short>(shadow && shadow->Sending() ? POLLOUT : 0), 0},
+                  {terminal_.Passing() ? terminal_.PassFd() : -1, POLLOUT, 0}};
+  if (poll(fds, 7, MillisecondsUntil(deadline)) < 0 && errno != EINTR) TerminalGone();
   FollowSignals();
   return {fds[0].revents != 0,
           (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0,
           (fds[1].revents & POLLOUT) != 0,
           fds[3].revents != 0,
           fds[4].revents != 0,
-          fds[5].revents != 0};
+          fds[5].revents != 0,
+          fds[6].revents != 0};
 }
 
 // The shell's end is seen to by whoever waits for it; a stop and a resize
@@ -173,6 +176,7 @@ void Relay::FollowSignals() {
 // True when the shell has ended.
 bool Relay::TakeShellOutput(const Ready& ready) {
   bool ended = shell_->Process().Ended();
+  if (ready.terminalWritable) terminal_.Writable();
   if (ready.shellWritable) shell_->Flush();
   if (ready.shellReadable) {
     PassThrough reader(terminal_, shadow_.get());

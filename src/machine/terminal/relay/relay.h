@@ -143,6 +143,7 @@ class Relay {
     bool also = false;
     bool shadowReadable = false;
     bool shadowWritable = false;
+    bool terminalWritable = false;
   };
   Ready WaitWhileAsleep(ServiceHooks* hooks);
   Signals TakeSignals();
