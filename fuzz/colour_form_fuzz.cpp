@@ -1,7 +1,8 @@
 // Output of scrolls, erases, insertions, deletions, both screens and SGRs
 // that name colours 0 to 15 both ways, fed to the shadow's screen, and the
 // same output to a bare libvterm with every colour named by number written
-// as an RGB colour of its own instead (38;5;n as 38;2;1;2;n): libvterm then
+// as an RGB colour of its own instead (38;5;n as 38;2;1;2;n, 38:5:n as
+// 38;2;1;3;n): libvterm then
 // moves and erases what stands for the form with the cells, and the
 // shadow's forms must match it cell for cell. The input's bytes pick the
 // elements of the output; the shadow reads it in random pieces, and leaves
@@ -55,7 +56,7 @@ Element Colours(zcg::fuzz::SeededRandom& random) {
         break;
       case 3:
         shadow = ground + "8:5:" + n;
-        bare = ground + "8;2;1;2;" + n;
+        bare = ground + "8;2;1;3;" + n;
         break;
       case 4:
         shadow = bare = ground + "8;5;" + Number(16 + random.Below(240));
@@ -151,6 +152,11 @@ Element Next(std::uint8_t byte, zcg::fuzz::SeededRandom& random) {
 Colour Expected(const Colour& bare) {
   if (bare.kind == Colour::kRgb && bare.red == 1 && bare.green == 2 && bare.blue < 16)
     return Colour::Numbered(bare.blue);
+  if (bare.kind == Colour::kRgb && bare.red == 1 && bare.green == 3 && bare.blue < 16) {
+    Colour colons = Colour::Numbered(bare.blue);
+    colons.colons = true;
+    return colons;
+  }
   return bare;
 }
 

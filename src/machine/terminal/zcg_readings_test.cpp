@@ -52,18 +52,28 @@ TEST(ZcgGiveBack, WritesEachAttributeInTheFormTheApplicationWrote) {
       {"58 with semicolons", "\\033[4;58;5;196m", "ffff", "\x1b[4m\x1b[58;5;196m"},
       {"58 in true colour with colons", "\\033[4;58:2::10:20:30m", "gggg",
        "\x1b[4m\x1b[58:2::10:20:30m"},
+      {"an index with colons", "\\033[38:5:196m", "iiii", "\x1b[38:5:196m"},
+      {"true colour with colons and the colour space", "\\033[48:2::1:2:3m", "jjjj",
+       "\x1b[48:2::1:2:3m"},
+      {"true colour with colons, no colour space: semicolons", "\\033[48:2:1:2:3m", "kkkk",
+       "\x1b[48;2;1;2;3m"},
       {"ten parameters of true colour", "\\033[38;2;1;2;3;48;2;4;5;6m", "hhhh",
        "\x1b[38;2;1;2;3m\x1b[48;2;4;5;6m"},
   };
   ZcgUnderTest zcg;
   WaitForPrompt(zcg);
   std::string command = "clear; printf '";
-  int screenRow = 10;
-  for (const Row& row : rows)
-    command += "\\033[" + std::to_string(screenRow++) + ";34H\\033[m" + row.written + row.text;
+  // Two to a row, under the menu's box.
+  int cell = 0;
+  for (const Row& row : rows) {
+    command += "\\033[" + std::to_string(11 + cell / 2) + ";" + (cell % 2 == 0 ? "34" : "40") +
+               "H\\033[m" + row.written + row.text;
+    ++cell;
+  }
   command += "\\033[m\\033[22;1H'";
   RunCommand(zcg, command);
   ASSERT_TRUE(zcg.WaitForText("hhhh")) << zcg.Terminal().ScreenText();
+  ASSERT_TRUE(zcg.WaitForText("kkkk")) << zcg.Terminal().ScreenText();
   zcg.WaitForQuiet();
   ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
   const std::size_t quitFrom = zcg.Output().size();

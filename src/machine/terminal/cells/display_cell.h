@@ -21,6 +21,9 @@ struct Colour {
   // 48;5;n) rather than by SGR 30-37, 90-97, 40-47 or 100-107. Terminals do
   // not all show the two alike: many brighten bold text only in the second.
   bool byNumber = false;
+  // kIndexed or kRgb: written with colons (38:5:n, 38:2::r:g:b), as the
+  // application wrote it; st and others drop a sequence that holds one.
+  bool colons = false;
   friend bool operator==(const Colour&, const Colour&) = default;
 
   static constexpr Colour Indexed(std::uint8_t i) { return {kIndexed, i, 0, 0, 0}; }

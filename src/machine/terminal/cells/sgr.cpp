@@ -9,6 +9,11 @@ using Codes = std::vector<std::string>;
 
 // `base` 30 for the foreground, 40 for the background.
 std::string ColourCode(const Colour& colour, int base) {
+  if (colour.colons && colour.kind == Colour::kRgb)
+    return std::to_string(base + 8) + ":2::" + std::to_string(colour.red) + ":" +
+           std::to_string(colour.green) + ":" + std::to_string(colour.blue);
+  if (colour.colons && colour.kind == Colour::kIndexed && (colour.index >= 16 || colour.byNumber))
+    return std::to_string(base + 8) + ":5:" + std::to_string(colour.index);
   switch (colour.kind) {
     case Colour::kDefault:
       return std::to_string(base + 9);

@@ -104,6 +104,16 @@ TEST(Sgr, AsWrittenGivesEachAttributeASequenceOfItsOwn) {
       {"one attribute changes", menu, boldMenu, "\x1b[1m"},
       {"bold off: 22 alone", boldMenu, menu, "\x1b[22m"},
       {"a reset is shorter, and alone", boldMenu, doubleBy21, "\x1b[m\x1b[21m"},
+      {"colours written with colons", CellStyle{},
+       [] {
+         CellStyle s;
+         s.foreground = Colour::Indexed(200);
+         s.foreground.colons = true;
+         s.background = Colour::Rgb(1, 2, 3);
+         s.background.colons = true;
+         return s;
+       }(),
+       "\x1b[38:5:200m\x1b[48:2::1:2:3m"},
       {"a double underline as 4:2", CellStyle{},
        [] {
          CellStyle s;

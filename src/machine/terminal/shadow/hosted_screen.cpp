@@ -389,6 +389,12 @@ void HostedScreen::ApplyForm(std::uint32_t side, CellStyle& style) {
   };
   apply((side & kForegroundByNumber) != 0, style.foreground);
   apply((side & kBackgroundByNumber) != 0, style.background);
+  const auto colons = [](bool written, Colour& colour) {
+    colour.colons = written && (colour.kind == Colour::kRgb || colour.index >= 16 ||
+                                (colour.kind == Colour::kIndexed && colour.byNumber));
+  };
+  colons((side & kForegroundColons) != 0, style.foreground);
+  colons((side & kBackgroundColons) != 0, style.background);
   const auto byte = [side](int shift) { return static_cast<std::uint8_t>(side >> shift); };
   switch (side & underline_colour::kKinds) {
     case underline_colour::kIndexed:

@@ -518,5 +518,33 @@ TEST(HostedScreen, CellsKeepTheirOwnReverseAndUnderlineForm) {
   EXPECT_TRUE(screen.Cell(0, 1).style.reverse);
 }
 
+// Colours written with colons keep the form; libvterm takes the colour
+// space of ITU T.416's for the red, and is given the colour without it.
+TEST(HostedScreen, ColoursKeepTheColonForm) {
+  const struct Row {
+    const char* sgr;
+    Colour colour;
+    bool colons;
+  } rows[] = {
+      {"38:2::10:20:30", Colour::Rgb(10, 20, 30), true},
+      {"38:2:0:10:20:30", Colour::Rgb(10, 20, 30), true},
+      {"38:2:10:20:30", Colour::Rgb(10, 20, 30), false},
+      {"38;2;10;20;30", Colour::Rgb(10, 20, 30), false},
+      {"38:5:196", Colour::Indexed(196), true},
+      {"38:5:1", Colour::Numbered(1), true},
+      {"1;38:2::10:20:30;4", Colour::Rgb(10, 20, 30), true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sgr);
+    HostedScreen screen;
+    screen.Feed(std::string("\x1b[") + row.sgr + "mX\x1b[mY");
+    Colour colour = screen.Cell(0, 0).style.foreground;
+    EXPECT_EQ(colour.colons, row.colons);
+    colour.colons = false;
+    EXPECT_EQ(colour, row.colour);
+    EXPECT_EQ(screen.Cell(0, 1).style.foreground, Colour{});
+  }
+}
+
 }  // namespace
 }  // namespace zcg::terminal

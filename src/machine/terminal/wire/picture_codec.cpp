@@ -34,10 +34,13 @@ bool GetInt(std::string_view& in, int& value, int low, int high) {
 
 // The kind, with the high bit for a colour named by its number.
 constexpr std::uint8_t kByNumber = 0x80;
+constexpr std::uint8_t kColons = 0x40;  // written with colons
 
 void PutColour(std::string& out, const Colour& colour) {
   const bool byNumber = colour.kind == Colour::kIndexed && colour.byNumber;
-  Put(out, static_cast<std::uint8_t>(colour.kind | (byNumber ? kByNumber : 0)));
+  const bool colons = colour.kind != Colour::kDefault && colour.colons;
+  Put(out,
+      static_cast<std::uint8_t>(colour.kind | (byNumber ? kByNumber : 0) | (colons ? kColons : 0)));
   if (colour.kind == Colour::kIndexed) Put(out, colour.index);
   if (colour.kind != Colour::kRgb) return;
   Put(out, colour.red);
@@ -49,12 +52,19 @@ bool GetColour(std::string_view& in, Colour& colour) {
   std::uint8_t kind = 0;
   if (!Get(in, kind)) return false;
   const bool byNumber = (kind & kByNumber) != 0;
-  kind &= static_cast<std::uint8_t>(~kByNumber);
-  if (kind > Colour::kRgb || (byNumber && kind != Colour::kIndexed)) return false;
+  const bool colons = (kind & kColons) != 0;
+  kind &= static_cast<std::uint8_t>(~(kByNumber | kColons));
+  if (kind > Colour::kRgb || (byNumber && kind != Colour::kIndexed) ||
+      (colons && kind == Colour::kDefault))
+    return false;
   colour = {};
   colour.kind = static_cast<Colour::Kind>(kind);
+  colour.colons = colons;
   if (colour.kind == Colour::kIndexed) {
-    if (!Get(in, colour.index) || (byNumber && colour.index >= 16)) return false;
+    // The first 16 are written with colons only in the 256-colour form.
+    if (!Get(in, colour.index) || (byNumber && colour.index >= 16) ||
+        (colons && colour.index < 16 && !byNumber))
+      return false;
     colour.byNumber = byNumber;
     return true;
   }
@@ -93,7 +103,7 @@ bool GetStyle(std::string_view& in, CellStyle& style) {
   std::uint8_t underline = 0;
   if (!GetColour(in, style.foreground) || !GetColour(in, style.background) || !Get(in, flags) ||
       !Get(in, underline) || (underline & 0x3F) > 3 || !GetColour(in, style.underlineColour) ||
-      style.underlineColour.byNumber)
+      style.underlineColour.byNumber || style.underlineColour.colons)
     return false;
   style.underline = underline & 0x3F;
   style.underlineBy21 = (underline & 0x40) != 0;

@@ -57,10 +57,13 @@ TEST(PictureCodec, GivesBackWhatWasSent) {
   sized.state.sizedLines = {{2, SizedLine::kDoubleTop}, {3, SizedLine::kDoubleBottom}, {6}};
   sized.grid.At(5, 0).style.underline = 2;
   sized.grid.At(5, 0).style.underlineBy21 = true;
+  sized.grid.At(5, 0).style.background = Colour::Rgb(1, 2, 3);
+  sized.grid.At(5, 0).style.background.colons = true;
   const std::optional<ScreenPicture> gotSized = DecodePicture(EncodePicture(sized));
   ASSERT_TRUE(gotSized);
   EXPECT_EQ(gotSized->state.sizedLines, sized.state.sizedLines);
   EXPECT_TRUE(gotSized->grid.At(5, 0).style.underlineBy21);
+  EXPECT_TRUE(gotSized->grid.At(5, 0).style.background.colons);
 
   const ScreenPicture blank = BlankPicture(3, 1000);
   const std::optional<ScreenPicture> wide = DecodePicture(EncodePicture(blank));
@@ -134,6 +137,15 @@ TEST(PictureCodec, RefusesWhatNoShadowWouldSend) {
        [](ScreenPicture& p) { p.grid.At(0, 5).chars[0] = 'x'; }},
       {"a wide cell in the last column", [](ScreenPicture& p) { p.grid.At(2, 29).width = 2; }},
       {"a cell of width 3", [](ScreenPicture& p) { p.grid.At(2, 0).width = 3; }},
+      {"the default colour written with colons",
+       [](ScreenPicture& p) { p.state.pen.background.colons = true; }},
+      {"one of the first 16 written with colons but not by number",
+       [](ScreenPicture& p) {
+         p.grid.At(0, 0).style.foreground = Colour::Indexed(3);
+         p.grid.At(0, 0).style.foreground.colons = true;
+       }},
+      {"an underline colour with colons of its own",
+       [](ScreenPicture& p) { p.grid.At(5, 0).style.underlineColour.colons = true; }},
       {"a single underline written as 21",
        [](ScreenPicture& p) { p.state.pen.underline = 1, p.state.pen.underlineBy21 = true; }},
       {"sized lines out of order",

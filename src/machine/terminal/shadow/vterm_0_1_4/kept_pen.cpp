@@ -52,14 +52,22 @@ SgrReading ReadSgr(const ParsedCsi& csi, bool seesUnderline, const SidePen& befo
     if (code == 4 || code == 24) read.form &= static_cast<std::uint8_t>(~kUnderlineBy21);
     const bool foreground = (code >= 30 && code <= 39) || (code >= 90 && code <= 97);
     const std::uint8_t bit = foreground ? kForegroundByNumber : kBackgroundByNumber;
+    const std::uint8_t colonsBit = foreground ? kForegroundColons : kBackgroundColons;
     const bool named = (code >= 30 && code <= 49 && code != 38 && code != 48) ||
                        (code >= 90 && code <= 97) || (code >= 100 && code <= 107);
-    if (named) read.form &= static_cast<std::uint8_t>(~bit);
+    if (named) read.form &= static_cast<std::uint8_t>(~(bit | colonsBit));
     if ((code == 38 || code == 48) && i + 1 < csi.args) {
       const long palette = csi.Value(i + 1);
       const int length = csi.ColourLength(i);
+      // The colon forms as ITU T.416 writes them: an index, or an empty
+      // colour space and three values (see Vterm014Mends::ItuRgb).
+      const bool colons = csi.arg[static_cast<std::size_t>(i)].joined &&
+                          (palette == 5 || csi.SgrEnd(i, true) - i - 2 == 4);
       if (palette == 5 && length == 1) read.form |= bit;
       if (palette == 2 && length == 3) read.form &= static_cast<std::uint8_t>(~bit);
+      if ((palette == 5 && length == 1) || (palette == 2 && length == 3))
+        read.form =
+            colons ? read.form | colonsBit : read.form & static_cast<std::uint8_t>(~colonsBit);
     }
     i = csi.SgrEnd(i, false);
   }

@@ -19,7 +19,7 @@ namespace zcg::terminal {
 
 struct SidePen {
   std::uint8_t side = 0;        // SideAttribute bits
-  std::uint8_t form = 0;        // PaletteForm bits and kUnderlineBy21
+  std::uint8_t form = 0;        // PaletteForm bits, kUnderlineBy21 and the colons
   std::uint32_t underline = 0;  // see underline_colour
 };
 

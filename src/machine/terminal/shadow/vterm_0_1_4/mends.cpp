@@ -207,7 +207,8 @@ void Vterm014Mends::CsiDispatch(ParsedCsi& csi, Placement& at) {
   }
   const SgrReading& read = pen_.Foresee(csi);
   // A sequence whose bytes all come now is whole in `rest`, from its '['.
-  const bool rebuilt = read.namesUnderline && !SeesUnderline(csi) && LeaveOutUnderlineColour(csi);
+  const bool rebuilt = (read.namesUnderline || AnyItuRgb(csi)) && !SeesUnderline(csi) &&
+                       LeaveOutUnderlineColour(csi);
   Put(rebuilt ? std::string_view(rebuilt_) : csi.rest, csi.final, at);
   SelectFont(read);
   at.end = position_;
@@ -219,6 +220,10 @@ void Vterm014Mends::CsiDispatch(ParsedCsi& csi, Placement& at) {
 // its sub-parameters, which that version skips), and so do these mends: an
 // SGR that holds one goes on without it, and one that held nothing else as
 // the font that holds the side attributes, which is already in force.
+//
+// And that version reads a colour in the colon form of ITU T.416, with its
+// colour space (38:2::r:g:b, 38:2:0:r:g:b), as the colour space and the first
+// two values: it is given the colour without the colour space.
 bool Vterm014Mends::LeaveOutUnderlineColour(const ParsedCsi& csi) {
   bool left = false;
   rebuilt_ = "[";
@@ -226,7 +231,10 @@ bool Vterm014Mends::LeaveOutUnderlineColour(const ParsedCsi& csi) {
     const bool underline = csi.Value(i) == 58;
     const int end = csi.SgrEnd(i, underline);
     left = left || underline;
-    for (; !underline && i < end; ++i) {
+    const bool ituRgb = ItuRgb(csi, i);
+    left = left || ituRgb;
+    for (int first = i; !underline && i < end; ++i) {
+      if (ituRgb && i == first + 2) continue;
       const ParsedCsi::Arg& a = csi.arg[static_cast<std::size_t>(i)];
       if (a.value >= 0) rebuilt_ += std::to_string(a.value);
       rebuilt_ += a.joined ? ':' : ';';
@@ -239,6 +247,18 @@ bool Vterm014Mends::LeaveOutUnderlineColour(const ParsedCsi& csi) {
   else
     rebuilt_.pop_back();
   return true;
+}
+
+bool Vterm014Mends::AnyItuRgb(const ParsedCsi& csi) {
+  for (int i = 0; i < csi.args; ++i)
+    if (csi.arg[static_cast<std::size_t>(i)].joined && ItuRgb(csi, i)) return true;
+  return false;
+}
+
+bool Vterm014Mends::ItuRgb(const ParsedCsi& csi, int i) {
+  const long code = csi.Value(i);
+  return (code == 38 || code == 48) && csi.arg[static_cast<std::size_t>(i)].joined &&
+         csi.Value(i + 1) == 2 && csi.SgrEnd(i, true) - i - 2 == 4;
 }
 
 // The font libvterm's pen is left with, the application's own or none

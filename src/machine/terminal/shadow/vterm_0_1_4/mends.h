@@ -44,7 +44,9 @@
 //    and NUL and DEL in it are left out: libvterm would cut the string at
 //    each.
 //  - an underline's colour (SGR 58), which that version reads as codes of
-//    its own: an SGR that came whole goes on without it.
+//    its own: an SGR that came whole goes on without it; and a colour's
+//    colour space in the colon form (38:2::r:g:b), which it takes for the
+//    red.
 //  - what SOS, PM and APC hold (an image in kitty's graphics protocol,
 //    most often), which that version shows as text: it is left out.
 // Where that version reads a sequence otherwise than terminals do, it is
@@ -110,6 +112,8 @@ class Vterm014Mends final : public OutputRewriter {
   bool KeepMark(std::uint32_t mark);
   void SelectFont(const SgrReading& read);
   bool LeaveOutUnderlineColour(const ParsedCsi& csi);
+  static bool ItuRgb(const ParsedCsi& csi, int i);
+  static bool AnyItuRgb(const ParsedCsi& csi);
   void HoldString();
   bool HoldingString() const { return holdingString_ && parser_.InString(); }
 

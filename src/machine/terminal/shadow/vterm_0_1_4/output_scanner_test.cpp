@@ -130,7 +130,15 @@ TEST(OutputScannerPenForm, FollowsHowTheColoursWereNamed) {
   const Row rows[] = {
       {"by SGR 31", "\x1b[31m", 0, {}},
       {"by number", "ab\x1b[38;5;1m", kFg, {{11, kFg}}},
-      {"both by number, colons too", "\x1b[38:5:1;48;5;200m", kFg | kBg, {{18, kFg | kBg}}},
+      {"both by number, colons too",
+       "\x1b[38:5:1;48;5;200m",
+       kFg | kBg | kForegroundColons,
+       {{18, kFg | kBg | kForegroundColons}}},
+      {"an RGB colour with colons, as ITU T.416 writes it",
+       "\x1b[48:2::1:2:3m",
+       kBackgroundColons,
+       {{13, kBackgroundColons}}},  // given without its colour space
+      {"and without its colour space, as it does not", "\x1b[48:2:1:2:3m", 0, {}},
       {"by number, then by SGR", "\x1b[38;5;1m\x1b[91m", 0, {{9, kFg}, {14, 0}}},
       {"an RGB colour", "\x1b[48;5;3m\x1b[48;2;1;2;3m", 0, {{9, kBg}, {22, 0}}},
       {"a reset", "\x1b[38;5;1;48;5;2m\x1b[m", 0, {{16, kFg | kBg}, {19, 0}}},

@@ -70,6 +70,10 @@ enum PaletteForm : std::uint8_t { kForegroundByNumber = 1, kBackgroundByNumber =
 // Beside them, above an underline colour's bits: the double underline was
 // written as SGR 21, which libvterm 0.1.4 keeps alike with 4:2.
 inline constexpr std::uint8_t kUnderlineBy21 = 1u << 5;
+// And the foreground's and background's colour written with colons, in the
+// forms ITU T.416 gives (38:5:n, 38:2::r:g:b).
+inline constexpr std::uint8_t kForegroundColons = 1u << 6;
+inline constexpr std::uint8_t kBackgroundColons = 1u << 7;
 
 // An underline's colour (SGR 58), which libvterm 0.1.4 is not given, as the
 // pen or a cell holds it: 0 for none; else its kind, whether it was written
