@@ -111,6 +111,8 @@ TEST(ZcgReadings, QuitPaintsWhatTheTerminalShowsWhereLibvtermReadsOtherwise) {
        "printf '\\033[12;34H\\033(0\\0337\\033(B\\0338qqqq\\033(B\\n'", ""},
       {"DECSCNM", "printf '\\033[?5h\\033[12;34Hx\\033[7my\\033[m\\n'", "printf '\\033[?5l'"},
       {"the UK set", "printf '\\033[12;34H\\033(A#\\033(B#\\n'", ""},
+      {"a pending wrap at the end of a row of double width",
+       "printf '\\033[12;1H\\033#6'; printf \"%*s\" 40 \"\" | tr \" \" x", "printf 'Y\\n'"},
       {"rows of double width and height",
        "printf '\\033[11;1H\\033#6double width, forty characters to the end\\n"
        "\\033#3double height\\n\\033#4double height\\n'",
@@ -128,6 +130,12 @@ TEST(ZcgReadings, QuitPaintsWhatTheTerminalShowsWhereLibvtermReadsOtherwise) {
     zcg.WaitForQuiet();
     if (popUp) {
       ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+      // In its own colours, whatever the screen's mode.
+      for (int shown = 0; shown < kRows; ++shown) {
+        if (zcg.Terminal().RowText(shown + 1).find("Main Menu") != std::string::npos) {
+          EXPECT_FALSE(zcg.Terminal().Cell(shown, 40).style.reverse);
+        }
+      }
       ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
       ASSERT_TRUE(zcg.WaitUntil([&] { return !MenuIsUp(zcg.Terminal()); }));
     }

@@ -40,6 +40,8 @@ struct ScreenState {
   bool insert = false;   // IRM
   bool newLine = false;  // LNM: a line feed returns the carriage as well
   bool origin = false;   // DECOM
+  // DECSCNM: the terminal shows the whole screen reversed, the pop-up too.
+  bool reverseScreen = false;
   int top = 0;           // the scrolling region, DECSTBM
   int bottom = kRows - 1;
   bool leftRightMarginMode = false;  // DECLRMM

@@ -22,11 +22,14 @@ std::string CursorTo(const ScreenState& app, int row, int column) {
 // With a pending wrap the cursor stands on the last column with the next
 // character due on the next row; no sequence sets that, but writing the
 // character that ends there again does. The edge is the right margin when
-// the cursor is inside the margins, else the screen's.
+// the cursor is inside the margins, else the screen's; on a row of double
+// size, the middle of the screen.
 std::string CursorBack(const ScreenState& app, const CellGrid& grid) {
   const int row = app.cursorRow;
-  const int edge =
-      app.leftRightMarginMode && app.cursorColumn <= app.right ? app.right : app.columns - 1;
+  int edge = app.leftRightMarginMode && app.cursorColumn <= app.right ? app.right : app.columns - 1;
+  // A row of double size ends halfway, margins or not.
+  for (const SizedLine& line : app.sizedLines)
+    if (line.row == row) edge = app.columns / 2 - 1;
   if (!app.pendingWrap || row < 0 || row >= grid.rows || edge < 0 || edge >= grid.columns)
     return CursorTo(app, row, app.cursorColumn);
   int start = edge;
@@ -45,6 +48,7 @@ std::string EnterDrawing(const ScreenState& app) {
   if (app.insert) out += "\x1b[4l";
   if (app.newLine) out += "\x1b[20l";  // the renderer moves down by line feeds
   if (app.origin) out += "\x1b[?6l";
+  if (app.reverseScreen) out += "\x1b[?5l";
   out += "\x1b[?7l";
   if (app.leftRightMarginMode) out += "\x1b[?69l";
   if (app.charsets[0] != "B") out += "\x1b(B";
@@ -61,6 +65,7 @@ std::string LeaveDrawing(const ScreenState& app, const CellGrid& grid, bool curs
       out += "\x1b[" + std::to_string(app.left + 1) + ";" + std::to_string(app.right + 1) + "s";
   }
   if (app.origin) out += "\x1b[?6h";
+  if (app.reverseScreen) out += "\x1b[?5h";
   if (app.autowrap) out += "\x1b[?7h";
   // While G0 is still ASCII and insert mode off, so the cell rewritten for
   // a pending wrap comes out as it was.

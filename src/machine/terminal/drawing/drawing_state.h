@@ -13,15 +13,15 @@
 namespace zcg::terminal {
 
 // Before the first frame of a wake: insert, origin and left/right margin
-// modes off, G0 ASCII and shifted into GL, and autowrap off, always, so that
-// a character the terminal measures wider than the renderer does cannot
-// scroll the screen. Only what the application changed is sent, but for
-// autowrap. The scrolling region stays: with origin mode off it moves no
-// CUP, and the renderer never scrolls. The cursor is left to the renderer.
+// modes off, reverse screen mode off, G0 ASCII and shifted into GL, and autowrap off, always, so
+// that a character the terminal measures wider than the renderer does cannot scroll the screen.
+// Only what the application changed is sent, but for autowrap. The scrolling region stays: with
+// origin mode off it moves no CUP, and the renderer never scrolls. The cursor is left to the
+// renderer.
 std::string EnterDrawing(const ScreenState& app);
 
 // After the give-back's cells: the margins and origin mode (which home the
-// cursor), autowrap, the cursor with its pending wrap, insert mode, G0 and
+// cursor), reverse screen mode, autowrap, the cursor with its pending wrap, insert mode, G0 and
 // the shift, the pen, the cursor's visibility and, if the renderer changed
 // it, its style. `grid` is the application's screen, which a pending wrap
 // is set up again from by writing the cell before it once more.

@@ -269,6 +269,7 @@ TEST(DrawingState, EntersWithOnlyTheChangesNeeded) {
        "\x1b[4l\x1b[?6l\x1b[?7l\x1b[?69l\x1b(B\x0f"},
       {"another set designated, not shifted in", [](ScreenState& s) { s.charsets[1] = "0"; },
        "\x1b[?7l"},
+      {"reverse screen mode", [](ScreenState& s) { s.reverseScreen = true; }, "\x1b[?5l\x1b[?7l"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);

@@ -214,6 +214,7 @@ void PutState(std::string& out, const ScreenState& state) {
   PutBool(out, state.insert);
   PutBool(out, state.newLine);
   PutBool(out, state.origin);
+  PutBool(out, state.reverseScreen);
   PutBool(out, state.leftRightMarginMode);
   PutBool(out, state.betweenSequences);
   PutInt(out, state.top);
@@ -261,8 +262,8 @@ bool GetState(std::string_view& in, ScreenState& state) {
       shape > static_cast<std::uint8_t>(CursorShapeKind::kBar) || !GetBool(in, blinking) ||
       !GetBool(in, state.pendingWrap) || !GetBool(in, state.autowrap) ||
       !GetBool(in, state.insert) || !GetBool(in, state.newLine) || !GetBool(in, state.origin) ||
-      !GetBool(in, state.leftRightMarginMode) || !GetBool(in, state.betweenSequences) ||
-      !GetInt(in, state.top, 0, state.rows - 1) ||
+      !GetBool(in, state.reverseScreen) || !GetBool(in, state.leftRightMarginMode) ||
+      !GetBool(in, state.betweenSequences) || !GetInt(in, state.top, 0, state.rows - 1) ||
       !GetInt(in, state.bottom, state.top, state.rows - 1) ||
       !GetInt(in, state.left, 0, state.columns - 1) ||
       !GetInt(in, state.right, state.left, state.columns - 1) || !Get(in, gl) || gl > 3)

@@ -135,6 +135,7 @@ void OutputState::CsiDispatch(const ParsedCsi& csi, const Placement&) {
 void OutputState::SetMode(bool dec, long mode, bool set) {
   if (!dec && mode == 4) insert_ = set;            // IRM
   if (!dec && mode == 20) newLine_ = set;          // LNM
+  if (dec && mode == 5) reverseScreen_ = set;      // DECSCNM
   if (dec && mode == 6) origin_ = set;             // DECOM
   if (dec && mode == 7) autowrap_ = set;           // DECAWM
   if (dec && mode == 69) leftRightMargins_ = set;  // DECLRMM
@@ -187,6 +188,7 @@ void OutputState::Designate(const ParsedEscape& escape) {
 // RIS. Every key mode goes back to its plain encoding.
 void OutputState::Reset() {
   newLine_ = false;  // which DECSTR leaves
+  reverseScreen_ = false;
   keyModes_ = KeyModes{};
   ResetModes();
   singleShift_ = false;
@@ -224,6 +226,7 @@ void OutputState::ReadModes(ScreenState& state) const {
   state.insert = insert_;
   state.newLine = newLine_;
   state.origin = origin_;
+  state.reverseScreen = reverseScreen_;
   bound(top_, bottom_, rows_, state.top, state.bottom);
   state.leftRightMarginMode = leftRightMargins_;
   bound(left_, right_, columns_, state.left, state.right);

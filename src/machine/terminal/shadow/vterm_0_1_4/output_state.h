@@ -72,6 +72,7 @@ class OutputState final : public ParserListener {
   bool insert_ = false;
   bool newLine_ = false;
   bool origin_ = false;
+  bool reverseScreen_ = false;
   bool leftRightMargins_ = false;
   int top_ = 0, bottom_ = -1, left_ = 0, right_ = -1;  // -1: the screen's edge
   // G0 to G3 as the output designated them.
