@@ -289,12 +289,7 @@ void TerminalMachine::FollowAResizeAwake() {
 // again, and the pop-up, if it is up, is drawn afresh over it.
 void TerminalMachine::Suspend() {
   if (session_.Drawn()) relay_.Terminal().Write(session_.GiveBack());
-  const bool resized = relay_.Stop();
-  if (!session_.Drawn()) return;
-  ShadowClient* shadow = relay_.Shadow();
-  ScreenPicture picture = shadow ? shadow->Picture() : session_.Picture();
-  relay_.Terminal().Write(session_.Resume(std::move(picture), relay_.Size(), resized));
-  KeepGiveBackReady();
+  DrawAfresh(relay_.Stop());
 }
 
 // A stop from outside (SIGSTOP) left the pop-up on a screen that someone
@@ -304,6 +299,12 @@ void TerminalMachine::Suspend() {
 void TerminalMachine::ContinuedFromOutside(bool resized) {
   if (session_.Drawn()) relay_.Terminal().Write(session_.GiveBackInFull());
   relay_.Continued(resized);
+  DrawAfresh(resized);
+}
+
+// After a stop, a pop-up that was up is drawn again over the screen both
+// sides were brought to.
+void TerminalMachine::DrawAfresh(bool resized) {
   if (!session_.Drawn()) return;
   ShadowClient* shadow = relay_.Shadow();
   ScreenPicture picture = shadow ? shadow->Picture() : session_.Picture();

@@ -83,6 +83,7 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   void FollowSignals(const Relay::Signals& seen);
   void Suspend();
   void ContinuedFromOutside(bool resized);
+  void DrawAfresh(bool resized);
   void ShowWhatProgramLeft();
 
   Relay relay_;
