@@ -280,8 +280,13 @@ class TmuxRun {
   }
 
  private:
+  // Only a process below this server's pane: never another run's shadow.
   std::optional<ProcessStamp> ShadowOfZcg() const {
-    const pid_t pane = std::atoi(tmux_.Run("display -p -t main:0 '#{pane_pid}'").c_str());
+    const std::string answer = tmux_.Run("display -p -t main:0 '#{pane_pid}'");
+    if (answer.empty() || answer.find_first_not_of("0123456789\n") != std::string::npos)
+      return std::nullopt;
+    const pid_t pane = std::atoi(answer.c_str());
+    if (pane <= 1) return std::nullopt;
     for (const ProcessStamp& process : DescendantsOf(pane))
       if (process.name == ShadowLink::kName) return process;
     return std::nullopt;
