@@ -518,6 +518,20 @@ TEST(HostedScreen, CellsKeepTheirOwnReverseAndUnderlineForm) {
   EXPECT_TRUE(screen.Cell(0, 1).style.reverse);
 }
 
+// The same for lines pushed out under DECSCNM and pulled back by a growth.
+TEST(HostedScreen, LinesPulledBackKeepTheirOwnReverse) {
+  HostedScreen screen(2, 10, false);
+  screen.PullBack(true);
+  screen.Feed("\x1b[?5ha\x1b[7mb\x1b[m\r\nc\r\nd");
+  screen.Resize(3, 10);
+  ASSERT_EQ(screen.Cell(0, 0).chars[0], U'a') << "pulled back";
+  EXPECT_FALSE(screen.Cell(0, 0).style.reverse);
+  EXPECT_TRUE(screen.Cell(0, 1).style.reverse);
+  screen.Feed("\x1b[?5l");
+  EXPECT_FALSE(screen.Cell(0, 0).style.reverse);
+  EXPECT_TRUE(screen.Cell(0, 1).style.reverse);
+}
+
 // Colours written with colons keep the form; libvterm takes the colour
 // space of ITU T.416's for the red, and is given the colour without it.
 TEST(HostedScreen, ColoursKeepTheColonForm) {
