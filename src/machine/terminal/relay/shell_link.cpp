@@ -11,8 +11,14 @@
 namespace zcg::terminal {
 namespace {
 
+// One read a pass: under a flood, a key typed waits for no more than that
+// one read to be passed on before it is read and sent, and its echo for no
+// more than the next. Reads of 16 KiB keep the echo within half a
+// millisecond of a bare relay's under a flood; reads of 4 KiB, nearer
+// still, cost a third of the speed of whole-screen repaints, 64 KiB two
+// milliseconds of echo.
 constexpr std::size_t kReadBytes = 16 * 1024;
-constexpr std::size_t kReadBudget = 256 * 1024;
+constexpr std::size_t kReadBudget = kReadBytes;
 // Bytes alone do not bound the wait, since the reader may take its time
 // over each piece (an emulator parsing `yes | cat -n` in process took about
 // 100 ms for 256 KiB, with the hot key unread all that time). So reading
