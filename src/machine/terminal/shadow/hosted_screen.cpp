@@ -229,19 +229,24 @@ void HostedScreen::Resize(int rows, int columns) {
   rows = std::max(rows, 1);
   columns = std::max(columns, 1);
   if (rows == rows_ && columns == columns_) return;
+  ScreenState before;
+  skip_.Scanner().ReadModes(before);
+  const std::string reset = MarginsReset(
+      {before.top, before.bottom, before.leftRightMarginMode, before.left, before.right}, rows,
+      columns);
   skip_.Resize(rows, columns);
-  SetSize(rows, columns);
+  SetSize(rows, columns, reset);
 }
 
 // The forms are laid out afresh; libvterm damages and moves rects of both
 // sizes meanwhile.
-void HostedScreen::SetSize(int rows, int columns) {
+void HostedScreen::SetSize(int rows, int columns, std::string_view marginsReset) {
   resizing_ = true;
   vterm_set_size(vt_, rows, columns);
   resizing_ = false;
   rows_ = rows;
   columns_ = columns;
-  KeepCursorOnScreen();
+  KeepCursorOnScreen(marginsReset);
   lastDamage_ = {};
   screenStampDue_ = false;
   for (auto& forms : forms_) forms.assign(static_cast<std::size_t>(rows_ * columns_), 0);
@@ -258,8 +263,8 @@ void HostedScreen::Shift(int rows) {
   if (rows < 0) return PushOut(std::min(-rows, rows_));
   const int height = rows_;
   pulling_ = true;
-  SetSize(height + std::min(rows, static_cast<int>(Scrollback::kLines)), columns_);
-  SetSize(height, columns_);
+  SetSize(height + std::min(rows, static_cast<int>(Scrollback::kLines)), columns_, {});
+  SetSize(height, columns_, {});
   pulling_ = false;
 }
 
@@ -278,13 +283,15 @@ void HostedScreen::PushOut(int rows) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
-void HostedScreen::KeepCursorOnScreen() {
+// Margins reset home the cursor, which then goes back.
+void HostedScreen::KeepCursorOnScreen(std::string_view marginsReset) {
   VTermPos at;
   vterm_state_get_cursorpos(state_, &at);
   ScreenState modes;
   skip_.Scanner().ReadModes(modes);
-  const std::string bytes =
-      CursorBackOnScreen({at.row, at.col, rows_, columns_, modes.origin, modes.top});
+  const CursorAfterResize cursor{at.row, at.col, rows_, columns_, modes.origin, modes.top};
+  std::string bytes(marginsReset);
+  bytes += bytes.empty() ? CursorBackOnScreen(cursor) : CursorOnScreen(cursor);
   if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 

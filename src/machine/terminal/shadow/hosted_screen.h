@@ -127,8 +127,8 @@ class HostedScreen {
   CellStyle Pen() const;
   void ReadSizedLines(ScreenState& state) const;
   bool PendingWrap(const ScreenState& state) const;
-  void KeepCursorOnScreen();
-  void SetSize(int rows, int columns);
+  void KeepCursorOnScreen(std::string_view marginsReset);
+  void SetSize(int rows, int columns, std::string_view marginsReset);
   void PushOut(int rows);
 
   int rows_;

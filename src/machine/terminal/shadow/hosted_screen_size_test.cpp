@@ -234,6 +234,34 @@ TEST(HostedScreenSize, GrowingPullsLinesBackWhenToldAndAShiftMovesTheRows) {
   }
 }
 
+// A scrolling region or side margins that a smaller size leaves with
+// nothing between them are reset, as terminals reset them at a resize:
+// what scrolls after it scrolls the whole screen.
+TEST(HostedScreenSize, MarginsTheNewSizeCutsOffAreReset) {
+  for (const std::string margins : {"\x1b[15;18r", "\x1b[?69h\x1b[15;18s"}) {
+    SCOPED_TRACE(testing::PrintToString(margins));
+    HostedScreen screen(20, 20);
+    screen.Feed(Numbered(0, 19) + margins + At(17, 16));
+    screen.Resize(10, 12);
+    screen.Feed("\x1b[9;1H\n\n\x1b[2S\x1b[2T\x1b[2L\x1b[2Mz");
+    EXPECT_EQ(screen.Cursor(), (HostedCursor{9, 1, true, std::nullopt}));
+    EXPECT_EQ(Text(screen).back(), "z");
+  }
+}
+
+// A row of double width or height one column wide would hold no cell; on
+// such a screen the row keeps its size, and writing on it is safe.
+TEST(HostedScreenSize, ARowOfDoubleSizeIsSafeOnAScreenOneColumnWide) {
+  for (const char* size : {"\x1b#6", "\x1b#3", "\x1b#4"}) {
+    SCOPED_TRACE(testing::PrintToString(size));
+    HostedScreen screen(6, 20);
+    screen.Resize(6, 1);
+    screen.Feed(std::string(size) + "\x1b[K\x1b[4hy\x1b[X\x1b[P");
+    EXPECT_EQ(screen.Cursor().row, 0);
+    EXPECT_EQ(Text(screen).front(), "");
+  }
+}
+
 // Lines pushed out by shrinking come back, as they were, by growing again.
 TEST(HostedScreenSize, ShrinkingAndGrowingBackGivesBackTheScreen) {
   HostedScreen screen(10, 20);

@@ -164,10 +164,10 @@ TEST(HostedScreenState, FollowsAResize) {
     std::function<void(ScreenState&)> expect;
   } rows[] = {
       {"a region, shorter", "\x1b[5;20r", 10, 80, [](ScreenState& s) { s.top = 4, s.bottom = 9; }},
-      // libvterm 0.1.4 leaves the top where it was; it goes no lower than the
-      // bottom here.
-      {"a region all below the new bottom", "\x1b[15;20r", 10, 80,
-       [](ScreenState& s) { s.top = 9, s.bottom = 9; }},
+      // libvterm 0.1.4 leaves the top where it was, below the new bottom,
+      // where its next scroll moves a negative count of rows: the region is
+      // reset, as terminals reset it at a resize.
+      {"a region all below the new bottom", "\x1b[15;20r", 10, 80, [](ScreenState&) {}},
       {"side margins, narrower", "\x1b[?69h\x1b[10;70s", 25, 40,
        [](ScreenState& s) { s.leftRightMarginMode = true, s.left = 9, s.right = 39; }},
       {"a pending wrap, wider", Xs(80), 25, 100, [](ScreenState& s) { s.cursorColumn = 80; }},

@@ -183,9 +183,14 @@ void Vterm014Mends::Escape(Where& where, Placement& at) {
 // as text, where terminals show nothing and run none of the controls in
 // them. It ignores the introducer and the ST; what comes between, up to the
 // ESC, CAN or SUB that ends the string, is left out.
+// A row of double width or height one column wide holds no cell, which
+// that version erases through a null pointer: on a screen one column wide
+// DECDHL and DECDWL become an unknown escape, which is ignored.
 void Vterm014Mends::EscapeDispatch(const ParsedEscape& escape, Placement& at) {
-  Put(escape.rest, escape.final, at);
   const unsigned char c = escape.final;
+  const bool sizesLine =
+      escape.intermediates == 1 && escape.firstIntermediate == '#' && c >= '3' && c <= '6';
+  Put(escape.rest, sizesLine && columns_ < 2 ? 'z' : c, at);
   hidingString_ = escape.c1 && (c == 'X' || c == '^' || c == '_');
   if (escape.c1) return;
   FollowSets(escape);

@@ -46,7 +46,9 @@
 //  - an underline's colour (SGR 58), which that version reads as codes of
 //    its own: an SGR that came whole goes on without it; and a colour's
 //    colour space in the colon form (38:2::r:g:b), which it takes for the
-//    red.
+//    red;
+//  - a row's double width or height (DECDHL, DECDWL) on a screen one
+//    column wide, where the row would hold no cell: it is ignored;
 //  - what SOS, PM and APC hold (an image in kitty's graphics protocol,
 //    most often), which that version shows as text: it is left out.
 // Where that version reads a sequence otherwise than terminals do, it is

@@ -16,12 +16,17 @@ constexpr long kStillModes[] = {1, 12, 25, 1000, 1002, 1003, 1004, 1005, 1006, 1
 
 }  // namespace
 
-// Only the bottom and right margins are bounded; the others stay as set.
+// Only the bottom and right margins are bounded; the others stay as set,
+// unless that leaves the region or the margins nothing between them: then
+// they are reset, as the resize's mends reset libvterm's (see
+// MarginsAfterResize).
 void OutputState::Resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
   if (bottom_ > -1) bottom_ = std::min(bottom_, rows);
   if (right_ > -1) right_ = std::min(right_, columns);
+  if (top_ >= (bottom_ < 0 ? rows : bottom_)) std::tie(top_, bottom_) = std::pair{0, -1};
+  if (left_ >= (right_ < 0 ? columns : right_)) std::tie(left_, right_) = std::pair{0, -1};
 }
 
 bool OutputState::TextOnlyScrollsItsRegion() const {

@@ -4,6 +4,16 @@
 
 namespace zcg::terminal {
 
+// DECSTBM and DECSLRM without parameters; CSI s is DECSLRM only while the
+// margins' mode is on.
+std::string MarginsReset(const MarginsAfterResize& margins, int rows, int columns) {
+  std::string bytes;
+  if (margins.top > std::min(margins.bottom, rows - 1)) bytes += "\x1b[r";
+  if (margins.leftRightMarginMode && margins.left > std::min(margins.right, columns - 1))
+    bytes += "\x1b[s";
+  return bytes;
+}
+
 std::string CursorBackOnScreen(const CursorAfterResize& cursor) {
   const bool onScreen = cursor.row >= 0 && cursor.row < cursor.rows && cursor.column >= 0 &&
                         cursor.column < cursor.columns;

@@ -20,6 +20,24 @@ struct CursorAfterResize {
   int top = 0;          // the scrolling region's top, 0-based
 };
 
+// That version also bounds only the bottom of the scrolling region and the
+// right margin to the new size, so a region whose top the new size cuts off
+// has no rows, and its next scroll moves a negative count of them (a left
+// margin past the new width alike). Such a region, or such margins, are
+// reset, as terminals reset them at a resize, and the cursor put back
+// where it stood. `top` and the rest are the margins as they stood before
+// the resize (0-based, inclusive).
+struct MarginsAfterResize {
+  int top = 0;
+  int bottom = 0;
+  bool leftRightMarginMode = false;
+  int left = 0;
+  int right = 0;
+};
+// The bytes that reset them for a screen of `rows` and `columns`; none when
+// they keep something between them. Before CursorOnScreen's.
+std::string MarginsReset(const MarginsAfterResize& margins, int rows, int columns);
+
 // The bytes that put it back; none when it is on the screen.
 std::string CursorBackOnScreen(const CursorAfterResize& cursor);
 // The bytes that put it at its nearest place on the screen, wherever it is.
