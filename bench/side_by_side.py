@@ -178,8 +178,10 @@ def spawn(argv, env, rows, cols):
     pid, fd = pty.fork()
     if pid == 0:
         # The size is set on this side before the program starts, so that
-        # it never sees another.
+        # it never sees another; and a hang-up ends it, as on a terminal,
+        # even when this script was started immune to one (nohup).
         set_size(0, rows, cols)
+        signal.signal(signal.SIGHUP, signal.SIG_DFL)
         os.execvpe(argv[0], argv, env)
     return pid, fd
 
@@ -251,7 +253,7 @@ def echo_times(fd, count, gap, carriage_returns):
     times = []
     lost = in_a_row = 0
     for i in range(count):
-        if carriage_returns and i % 60 == 0:
+        if carriage_returns and i % 55 == 0:  # not a multiple of len(KEYS): each column's key changes
             os.write(fd, b"\r")
             drain_for(fd, gap)
         key = KEYS[i % len(KEYS):][:1]
@@ -361,6 +363,7 @@ def resources(pids):
 
 
 def stop(pid, fd):
+    """Hangs up on the system, and kills it if it is still there a second later."""
     try:
         os.kill(pid, signal.SIGHUP)
     except ProcessLookupError:
@@ -370,9 +373,15 @@ def stop(pid, fd):
         os.close(fd)
     except OSError:
         pass
+    deadline = time.monotonic() + 1.0
     try:
-        os.waitpid(pid, 0)
-    except ChildProcessError:
+        while os.waitpid(pid, os.WNOHANG) == (0, 0):
+            if time.monotonic() > deadline:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+                break
+            time.sleep(0.01)
+    except (ChildProcessError, ProcessLookupError):
         pass
 
 
