@@ -71,12 +71,20 @@ bool MenuStands(ZcgUnderTest& zcg) {
   return false;
 }
 
+// A wake asks the terminal where its cursor is and waits a while for the
+// answer, so the figures are taken on a terminal that answers, as a user's
+// does.
+zcg::terminal::RunOptions AnsweringTerminal(int rows, int columns) {
+  zcg::terminal::RunOptions options;
+  options.rows = rows;
+  options.columns = columns;
+  options.answersQueries = true;
+  return options;
+}
+
 // A wake over a full 200 x 60 screen: the shadow's picture is 12000 cells.
 double LargeWakeMilliseconds() {
-  zcg::terminal::RunOptions options;
-  options.rows = 60;
-  options.columns = 200;
-  ZcgUnderTest zcg(options);
+  ZcgUnderTest zcg(AnsweringTerminal(60, 200));
   zcg.WaitUntil([&] { return zcg.Terminal().RowText(5) == "$"; });
   zcg.Type("clear; for i in $(seq 59); do seq -s ' ' 70 | cut -c1-199; done\r");
   zcg.WaitUntil([&] { return zcg.Terminal().RowText(60) == "$"; });
@@ -106,7 +114,7 @@ double PasteWhileAwakeMilliseconds(ZcgUnderTest& zcg) {
 
 int main(int argc, char** argv) {
   const std::chrono::seconds idle(argc > 1 ? std::stoi(argv[1]) : 10);
-  ZcgUnderTest zcg;
+  ZcgUnderTest zcg(AnsweringTerminal(zcg::kRows, zcg::kColumns));
   if (!zcg.WaitUntil([&] { return zcg.Terminal().RowText(5) == "$"; })) {
     std::fprintf(stderr, "zcg did not start\n");
     return 1;
