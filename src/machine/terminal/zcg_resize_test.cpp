@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,34 @@ RunOptions Answering(Size size, Growth growth) {
 
 const char* Named(Growth growth) {
   return growth == Growth::kPullsBack ? "pulls back" : "pads below";
+}
+
+// A terminal that answers the wake's question too late, after the pop-up
+// gave up waiting, has its answer dropped, whenever it comes: the
+// application, which asked nothing, never reads it.
+TEST(ZcgResize, AnAnswerThatComesAfterTheWakeGaveUpReachesNoOne) {
+  for (const bool whileUp : {true, false}) {
+    SCOPED_TRACE(whileUp ? "while the menu is up" : "after Quit");
+    ZcgUnderTest zcg;  // a terminal that answers nothing by itself
+    ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+    RunCommand(zcg,
+               "stty raw -echo; : > got; while c=$(dd bs=1 count=1 2>/dev/null; echo .) && "
+               "[ \"$c\" != '#.' ]; do printf %s \"${c%.}\" >> got; done; stty sane; echo "
+               "recorded-$((6*7))");
+    zcg.WaitForQuiet(milliseconds(200));
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+    const TerminalModel::Cursor cursor = zcg.Terminal().CursorNow();
+    const std::string late =
+        "\x1b[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.column + 1) + "R";
+    if (whileUp) zcg.Type(late);
+    ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+    zcg.WaitUntil([&] { return !MenuIsUp(zcg.Terminal()); });
+    if (!whileUp) zcg.Type(late);
+    zcg.Type("ab#");
+    ASSERT_TRUE(zcg.WaitForText("recorded-42")) << zcg.Terminal().ScreenText();
+    std::ifstream file(zcg.Directory() + "/got", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "ab");
+  }
 }
 
 // Asleep, the terminal's resize moves the rows as it will; the wake asks

@@ -147,9 +147,15 @@ HostedScreen::~HostedScreen() { vterm_free(vt_); }
 
 void HostedScreen::Feed(std::string_view output) { skip_.Feed(output); }
 
+// The scanner has read each write before it comes, so an erasure of the
+// scrollback in it is known by then; what the same write pushed out after
+// it goes too.
 void HostedScreen::Feeder::Write(std::string_view bytes) {
   vterm_input_write(screen_.vt_, bytes.data(), bytes.size());
   screen_.StampScreenDue();
+  const std::uint64_t erasures = screen_.skip_.Scanner().ScrollbackErasures();
+  if (erasures != screen_.scrollbackErasures_) screen_.scrollback_.Clear();
+  screen_.scrollbackErasures_ = erasures;
 }
 
 void HostedScreen::Feeder::PenForm(int form) {

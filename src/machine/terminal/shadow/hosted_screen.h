@@ -141,6 +141,7 @@ class HostedScreen {
   mutable ScrollSkip skip_;
   mutable std::vector<DisplayCell> row_;  // one row, read whole to be mended
   Scrollback scrollback_;
+  std::uint64_t scrollbackErasures_ = 0;  // as the scanner counted them when last seen
   bool pullsBack_ = false;
   bool pulling_ = false;  // a shift pulls lines back, whatever pullsBack_ says
   bool resizing_ = false;

@@ -55,6 +55,7 @@ class OutputScanner {
   // The cursor position requests (DSR 6 and DECXCPR) passed on so far, each
   // of which the real terminal answers.
   std::uint64_t PositionRequests() const { return state_.PositionRequests(); }
+  std::uint64_t ScrollbackErasures() const { return state_.ScrollbackErasures(); }
 
   // Of `state`, what the output set so far: the modes, the margins bounded
   // to the screen, the character sets and the shift, and whether the output

@@ -134,6 +134,7 @@ void OutputState::CsiDispatch(const ParsedCsi& csi, const Placement&) {
   if (csi.intermediates == 0 && command == 'n' && arg0 == 6 &&
       (csi.leaders == 0 || csi.Private('?')))
     ++positionRequests_;
+  if (plainForm && command == 'J' && arg0 == 3) ++scrollbackErasures_;  // xterm's E3
 }
 
 // Only the first parameter counts, as in libvterm.

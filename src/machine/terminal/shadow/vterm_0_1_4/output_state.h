@@ -27,6 +27,9 @@ class OutputState final : public ParserListener {
   bool WrapMayStand() const { return wrapMayStand_; }
   const KeyModes& Modes() const { return keyModes_; }
   std::uint64_t PositionRequests() const { return positionRequests_; }
+  // The erasures of the scrollback (CSI 3 J) so far, which libvterm does
+  // not keep and terminals carry out.
+  std::uint64_t ScrollbackErasures() const { return scrollbackErasures_; }
 
   // Text written now inside the scrolling region would only scroll it: the
   // region as wide as the screen, autowrap on, insert and new-line modes
@@ -81,6 +84,7 @@ class OutputState final : public ParserListener {
   bool singleShift_ = false;  // may still be pending
   bool unknownString_ = false;
   std::uint64_t positionRequests_ = 0;
+  std::uint64_t scrollbackErasures_ = 0;
   KeyModes keyModes_;
   bool wrapMayStand_ = false;
 };
