@@ -66,6 +66,24 @@ const char* Named(Growth growth) {
   return growth == Growth::kPullsBack ? "pulls back" : "pads below";
 }
 
+// A terminal whose cursor stands where no resize explains (here it was
+// moved behind ZCG's back) is taken at its word: Quit puts the cursor back
+// where the terminal said it was, not where the shadow had it, and then asks
+// the application to draw again, which it hears as a size change.
+TEST(ZcgResize, AShadowOutOfStepGivesTheTerminalsCursorBackAndAsksForARepaint) {
+  ZcgUnderTest zcg(Answering({25, 80}, Growth::kPadsBelow));
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+  RunCommand(zcg, "sh -c 'trap \"printf W\" WINCH; while :; do sleep 0.05; done'");
+  zcg.WaitForQuiet(milliseconds(200));
+  zcg.Terminal().Feed("\x1b[3C");
+  const TerminalModel::Cursor shown = zcg.Terminal().CursorNow();
+  ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+  ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+  EXPECT_TRUE(zcg.WaitUntil([&] {
+    return zcg.Terminal().Cell(shown.row, shown.column).chars[0] == U'W';
+  })) << zcg.Terminal().ScreenText();
+}
+
 // A terminal that answers the wake's question too late, after the pop-up
 // gave up waiting, has its answer dropped, whenever it comes: the
 // application, which asked nothing, never reads it.
