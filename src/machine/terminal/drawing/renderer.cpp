@@ -12,6 +12,14 @@ constexpr int kLongestReprint = 3;  // cells reprinted rather than skipped over
 
 bool IsEmpty(const DisplayCell& cell) { return cell.width == 1 && cell.chars[0] == 0; }
 
+// An erase gives the cells the pen's colours and underline, but not its
+// faint, conceal or overline: a blank that holds one of those, as the
+// application's screen may, is written as a space instead, or its overline
+// would be lost.
+bool Erasable(const DisplayCell& cell) {
+  return IsEmpty(cell) && !cell.style.faint && !cell.style.conceal && !cell.style.overline;
+}
+
 // A cell that prints as one byte in the current pen can stand in for a move.
 bool ReprintsAsOneByte(const DisplayCell& cell) {
   return cell.width == 1 && cell.chars[0] != 0 && cell.chars[0] < 0x80 && cell.chars[1] == 0;
@@ -158,7 +166,7 @@ void Renderer::DrawCells(std::string& out, const DisplayCells& wanted, Shown& sh
     for (int column = 0; column < columns; ++column) {
       const int i = CellIndex(row, column);
       if (wanted[i] == shown.sent[i]) continue;
-      if (IsEmpty(wanted[i])) {
+      if (Erasable(wanted[i])) {
         column += EraseRun(out, wanted, row, column, shown) - 1;
       } else {
         DrawCell(out, wanted, row, column, shown);
@@ -211,7 +219,7 @@ int Renderer::EraseRun(std::string& out, const DisplayCells& wanted, int row, in
   int count = 0;
   for (int c = column; c < columns; ++c) {
     const int i = CellIndex(row, c);
-    if (!IsEmpty(wanted[i]) || wanted[i].style != style || wanted[i] == shown.sent[i]) break;
+    if (!Erasable(wanted[i]) || wanted[i].style != style || wanted[i] == shown.sent[i]) break;
     shown.sent[i] = wanted[i];
     ++count;
   }

@@ -299,6 +299,39 @@ TEST(Renderer, ErasesToTheRowsEndOnlyWhereTheWindowEndsWithTheTerminal) {
   }
 }
 
+// A terminal erases a cell to its colours and underline alone: an
+// application's blank that is faint, concealed or overlined is written as
+// a space in its style, or its overline would not show.
+TEST(Renderer, BlanksKeepWhatAnEraseWouldDrop) {
+  CellStyle faint, hidden, overlined, underlined;
+  faint.faint = true;
+  hidden.conceal = true;
+  hidden.background = Colour::Indexed(1);
+  overlined.overline = true;
+  overlined.foreground = Colour::Indexed(3);
+  underlined.underline = 1;
+  const std::pair<const char*, CellStyle> rows[] = {{"faint", faint},
+                                                    {"concealed", hidden},
+                                                    {"overlined", overlined},
+                                                    {"underlined", underlined}};
+  for (const auto& [label, style] : rows) {
+    SCOPED_TRACE(label);
+    ShownTerminal terminal(kRows, kColumns);
+    terminal.Feed(Fill(kRows, kColumns, 'o'));
+    Renderer renderer;
+    BeginOver(renderer, terminal, 0, 0);
+    Frame frame = FilledWith(U'x');
+    for (int column = 40; column < kColumns; ++column)
+      frame.cells[CellIndex(6, column)] = DisplayCell{{}, 1, style};
+    terminal.Feed(renderer.Render(frame));
+    for (int column = 40; column < kColumns; ++column) {
+      const DisplayCell shown = terminal.Screen()[CellIndex(6, column)];
+      EXPECT_TRUE(shown.chars[0] == 0 || shown.chars[0] == U' ') << column;
+      EXPECT_EQ(shown.style, style) << column;
+    }
+  }
+}
+
 // Drawing over half of a wide character the window's edge cuts takes the
 // half outside with it; the give-back writes the character whole again,
 // and leaves alone what drawing never touched.
