@@ -9,7 +9,9 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
+#include <utility>
 
 #include "machine/terminal/testing/zcg_steps.h"
 
@@ -329,6 +331,33 @@ INSTANTIATE_TEST_SUITE_P(Faults, HostileOutputTest,
 
 // --- A resize storm ---
 
+// The page is opened and the terminal takes the sizes one after another as
+// fast as they come, ten times over, each differing from the one before it
+// or the kernel would not tell; ZCG sees only some of them. Back at 25 x 80
+// the page is drawn again over whatever the terminal made of them, takes a
+// key and is quit.
+void StormUnderThePage(ZcgUnderTest& zcg, std::span<const std::pair<int, int>> sizes) {
+  ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+  zcg.Type("\r");
+  ASSERT_TRUE(zcg.WaitForText(kChartRow));
+  for (int round = 0; round < 10; ++round)
+    for (const auto& [rows, columns] : sizes) zcg.Resize(rows, columns);
+  zcg.Resize(30, 90);
+  zcg.Resize(25, 80);
+  zcg.Terminal().Feed("\x1b[H\x1b[2J");  // what the storm left is lost to a repaint
+  ASSERT_TRUE(zcg.WaitForText(kChartRow)) << zcg.Terminal().ScreenText();
+  zcg.Type("x");
+  ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }));
+  ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+}
+
+// A size with fewer rows than the shell has lines down to its cursor pushes
+// the top ones out, and one narrower than a line cuts it, on a terminal as
+// on the shadow; a terminal that pads below does not get them back, and
+// which of the storm's sizes the shadow took is a matter of timing. So the
+// screen is given back exactly after a storm of sizes that keep all the
+// shell wrote; one down to a single cell must leave ZCG and the shell
+// running and nothing of the pop-up behind.
 TEST(Faults, AResizeStormWhileAPageIsUpLeavesZcgRunning) {
   ZcgUnderTest zcg;
   ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
@@ -337,26 +366,19 @@ TEST(Faults, AResizeStormWhileAPageIsUpLeavesZcgRunning) {
   zcg.WaitForQuiet();
   const DisplayCells before = zcg.Terminal().Screen();
   const TerminalModel::Cursor cursorBefore = zcg.Terminal().CursorNow();
-  ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
-  zcg.Type("\r");
-  ASSERT_TRUE(zcg.WaitForText(kChartRow));
 
-  // Each size differs from the one before it, or the kernel would not tell.
-  const std::pair<int, int> sizes[] = {{24, 80},  {25, 79}, {30, 100}, {1, 1},   {10, 40},
-                                       {60, 200}, {25, 81}, {26, 80},  {5, 300}, {25, 80}};
-  for (int round = 0; round < 10; ++round)
-    for (const auto& [rows, columns] : sizes) zcg.Resize(rows, columns);
-  zcg.Resize(30, 90);
-  zcg.Resize(25, 80);
-  zcg.Terminal().Feed("\x1b[H\x1b[2J");  // what the storm left is lost to a repaint
-  ASSERT_TRUE(zcg.WaitForText(kChartRow)) << zcg.Terminal().ScreenText();
-
-  zcg.Type("x");
-  ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }));
-  ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+  // The shell's seven lines, the longest of 40 columns, fit each of these.
+  const std::pair<int, int> keeping[] = {{24, 80},  {25, 79}, {30, 100}, {7, 40},  {10, 41},
+                                         {60, 200}, {25, 81}, {26, 80},  {7, 300}, {25, 80}};
+  ASSERT_NO_FATAL_FAILURE(StormUnderThePage(zcg, keeping));
   EXPECT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().Screen() == before; }));
   EXPECT_TRUE(SameScreen(before, zcg.Terminal().Screen()));
   EXPECT_EQ(zcg.Terminal().CursorNow(), cursorBefore);
+
+  const std::pair<int, int> sizes[] = {{24, 80},  {25, 79}, {30, 100}, {1, 1},   {10, 40},
+                                       {60, 200}, {25, 81}, {26, 80},  {5, 300}, {25, 80}};
+  ASSERT_NO_FATAL_FAILURE(StormUnderThePage(zcg, sizes));
+  EXPECT_FALSE(zcg.Terminal().Shows("│")) << zcg.Terminal().ScreenText();
   RunCommand(zcg, "echo after-$((6*7))");
   EXPECT_TRUE(zcg.WaitForText("after-42")) << zcg.Terminal().ScreenText();
 }
