@@ -85,9 +85,10 @@ Colour ColourOf(const VTermColor& colour, bool background) {
 struct TerminalModel::Callbacks {
   static int OnDamage(VTermRect rect, void* user) {
     auto& self = *static_cast<TerminalModel*>(user);
+    if (rect.end_col <= rect.start_col) return 1;
     for (int row = rect.start_row; row < rect.end_row; ++row)
-      for (int column = rect.start_col; column < rect.end_col; ++column)
-        self.damage_[static_cast<std::size_t>(row * self.columns_ + column)] = true;
+      std::fill_n(self.damage_.begin() + row * self.columns_ + rect.start_col,
+                  rect.end_col - rect.start_col, std::uint8_t{1});
     return 1;
   }
   static int OnProperty(VTermProp prop, VTermValue* value, void* user) {
@@ -123,7 +124,7 @@ struct TerminalModel::Callbacks {
 
 TerminalModel::TerminalModel(int rows, int columns, Growth growth)
     : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
-  damage_.assign(static_cast<std::size_t>(rows * columns), false);
+  damage_.assign(static_cast<std::size_t>(rows * columns), 0);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &Callbacks::OnOutput, this);
   screen_ = vterm_obtain_screen(vt_);
@@ -144,7 +145,7 @@ TerminalModel::TerminalModel(int rows, int columns, Growth growth)
   vterm_screen_enable_altscreen(screen_, 1);
   state_ = vterm_obtain_state(vt_);
   vterm_screen_reset(screen_, 1);
-  std::fill(damage_.begin(), damage_.end(), false);
+  std::fill(damage_.begin(), damage_.end(), std::uint8_t{0});
 }
 
 TerminalModel::~TerminalModel() { vterm_free(vt_); }
@@ -316,14 +317,13 @@ void TerminalModel::WriteSequence(std::string_view sequence) {
 
 // libvterm damages rects of the old size and the new one meanwhile.
 void TerminalModel::Resize(int rows, int columns) {
-  damage_.assign(static_cast<std::size_t>(std::max(rows, rows_) * std::max(columns, columns_)),
-                 false);
+  damage_.assign(static_cast<std::size_t>(std::max(rows, rows_) * std::max(columns, columns_)), 0);
   rows_ = std::max(rows, rows_);
   columns_ = std::max(columns, columns_);
   vterm_set_size(vt_, rows, columns);
   rows_ = rows;
   columns_ = columns;
-  damage_.assign(static_cast<std::size_t>(rows * columns), false);
+  damage_.assign(static_cast<std::size_t>(rows * columns), 0);
 }
 
 DisplayCell TerminalModel::Cell(int row, int column) const {
@@ -401,13 +401,14 @@ TerminalModel::Cursor TerminalModel::CursorNow() const {
 }
 
 // Kept as one flag a cell, since a flood damages the whole screen at every
-// line and a set of cells would cost more than the emulator.
+// line and a set of cells would cost more than the emulator; a byte, not a
+// bit, so that unoptimised builds keep up with a flood too.
 std::set<std::pair<int, int>> TerminalModel::TakeDamage() {
   std::set<std::pair<int, int>> cells;
   for (int row = 0; row < rows_; ++row)
     for (int column = 0; column < columns_; ++column)
       if (damage_[static_cast<std::size_t>(row * columns_ + column)]) cells.insert({row, column});
-  std::fill(damage_.begin(), damage_.end(), false);
+  std::fill(damage_.begin(), damage_.end(), std::uint8_t{0});
   return cells;
 }
 std::string TerminalModel::TakeOutput() { return std::exchange(output_, {}); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -89,7 +90,7 @@ class TerminalModel {
   int columns_;
   bool altScreen_ = false;
   bool cursorVisible_ = true;
-  std::vector<bool> damage_;  // row-major
+  std::vector<std::uint8_t> damage_;  // row-major, 1 where damaged
   // With Growth::kPullsBack, the lines that left the top, newest last: each
   // libvterm's cells as they left, byte for byte.
   std::vector<std::string> scrollback_;
