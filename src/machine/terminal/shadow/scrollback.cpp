@@ -15,16 +15,21 @@ bool SameColours(const VTermScreenCell& a, const VTermScreenCell& b) {
 
 // A blank keeps its place only while its background differs from the
 // blank a pull-back pads with, which is the last cell's.
-void Scrollback::Push(int columns, const VTermScreenCell* cells) {
+void Scrollback::Push(int columns, const VTermScreenCell* cells, bool continues) {
   int end = std::max(columns, 0);
   while (end > 1 && Blank(cells[end - 1]) && SameColours(cells[end - 1], cells[end - 2])) --end;
-  lines_.emplace_back(cells, cells + end);
+  Append({std::vector<VTermScreenCell>(cells, cells + end), continues});
+}
+
+void Scrollback::Append(Line line) {
+  lines_.push_back(std::move(line));
   if (lines_.size() > kLines) lines_.pop_front();
 }
 
-bool Scrollback::Pop(int columns, VTermScreenCell* cells) {
+bool Scrollback::Pop(int columns, VTermScreenCell* cells, bool* continues) {
   if (lines_.empty()) return false;
-  const std::vector<VTermScreenCell>& line = lines_.back();
+  if (continues) *continues = lines_.back().continues;
+  const std::vector<VTermScreenCell>& line = lines_.back().cells;
   VTermScreenCell blank = line.empty() ? VTermScreenCell{} : line.back();
   blank.chars[0] = 0;
   blank.width = 1;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <utility>
 #include <vector>
 
 // The lines that left the top of the hosted screen, newest last, as a
@@ -16,16 +17,24 @@ class Scrollback {
  public:
   static constexpr std::size_t kLines = 500;
 
+  struct Line {
+    std::vector<VTermScreenCell> cells;
+    bool continues = false;  // autowrap carried its text on into the next row
+  };
+
   // A line of `columns` cells leaves the screen's top.
-  void Push(int columns, const VTermScreenCell* cells);
+  void Push(int columns, const VTermScreenCell* cells, bool continues = false);
   // The newest line, taken back onto a screen `columns` wide: cut or padded
   // with blanks of the line's own last colours. False when none is kept.
-  bool Pop(int columns, VTermScreenCell* cells);
+  bool Pop(int columns, VTermScreenCell* cells, bool* continues = nullptr);
   std::size_t Size() const { return lines_.size(); }
   void Clear() { lines_.clear(); }
+  // All of it, oldest first, for laying it out again at another width.
+  std::deque<Line> Take() { return std::exchange(lines_, {}); }
+  void Append(Line line);
 
  private:
-  std::deque<std::vector<VTermScreenCell>> lines_;
+  std::deque<Line> lines_;
 };
 
 }  // namespace zcg::terminal
