@@ -50,6 +50,7 @@ One line is printed per fault, and the exit status is 1 if there is any, for:
 Usage: check-structure.py [ROOT]    ROOT holds src/; by default this checkout
        check-structure.py --self-test
 """
+import argparse
 import pathlib
 import posixpath
 import re
@@ -484,10 +485,21 @@ def self_test():
 
 
 def main():
-    if sys.argv[1:] == ["--self-test"]:
-        return self_test()
     checkout = pathlib.Path(__file__).resolve().parent.parent
-    root = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else checkout
+    parser = argparse.ArgumentParser(
+        description="Checks that the sources under src/ keep the shape the README's Layout states.",
+        epilog="One line is printed per fault, and the exit status is 1 if there is any.")
+    parser.add_argument("root", nargs="?", type=pathlib.Path, default=checkout, metavar="ROOT",
+                        help="the folder that holds src/ and README.md; by default this checkout")
+    parser.add_argument("--self-test", action="store_true",
+                        help="check the checks against the cases of this script instead")
+    args = parser.parse_args()
+    if args.self_test:
+        return self_test()
+    root = args.root
+    # A mistyped folder would otherwise end in a traceback.
+    if not (root / "src").is_dir() or not (root / "README.md").is_file():
+        parser.error(f"{root} holds no src/ and README.md")
     found = faults(root / "src")
     print("\n".join(found) or "structure: ok")
     return 1 if found else 0
