@@ -1,12 +1,13 @@
 // Output of scrolls, erases, insertions, deletions, both screens and SGRs
-// that name colours 0 to 15 both ways, fed to the shadow's screen, and the
-// same output to a bare libvterm with every colour named by number written
-// as an RGB colour of its own instead (38;5;n as 38;2;1;2;n, 38:5:n as
-// 38;2;1;3;n): libvterm then
-// moves and erases what stands for the form with the cells, and the
-// shadow's forms must match it cell for cell. The input's bytes pick the
-// elements of the output; the shadow reads it in random pieces, and leaves
-// out of libvterm what the skip may.
+// that name colours 0 to 15 both ways, or RGB colours (all red 1, green 4)
+// with colons but without the colour space, fed to the shadow's screen, and
+// the same output to a bare libvterm with every colour named by number
+// written as an RGB colour of its own instead (38;5;n as 38;2;1;2;n, 38:5:n
+// as 38;2;1;3;n) and those RGB colours with semicolons (38:2:1:4:n as
+// 38;2;1;4;n): libvterm then moves and erases what stands for the form with
+// the cells, and the shadow's forms must match it cell for cell. The input's
+// bytes pick the elements of the output; the shadow reads it in random
+// pieces, and leaves out of libvterm what the skip may.
 #include <vterm.h>
 
 #include <cstdint>
@@ -43,7 +44,7 @@ Element Colours(zcg::fuzz::SeededRandom& random) {
     const std::string n = Number(random.Below(16));
     const std::string ground = random.Below(2) == 0 ? "3" : "4";
     std::string shadow, bare;
-    switch (random.Below(7)) {
+    switch (random.Below(8)) {
       case 0:
         shadow = bare = ground + Number(random.Below(8));
         break;
@@ -63,6 +64,10 @@ Element Colours(zcg::fuzz::SeededRandom& random) {
         break;
       case 5:
         shadow = bare = ground + "9";
+        break;
+      case 6:
+        shadow = ground + "8:2:1:4:" + n;
+        bare = ground + "8;2;1;4;" + n;
         break;
       default:
         shadow = bare = random.Below(2) == 0 ? "0" : "1";
@@ -157,13 +162,20 @@ Colour Expected(const Colour& bare) {
     colons.colons = true;
     return colons;
   }
+  if (bare.kind == Colour::kRgb && bare.red == 1 && bare.green == 4) {
+    Colour colons = bare;
+    colons.colons = colons.withoutColourSpace = true;
+    return colons;
+  }
   return bare;
 }
 
 std::string Describe(const Colour& colour) {
   return std::to_string(colour.kind) + ":" + std::to_string(colour.index) + ":" +
          std::to_string(colour.red) + "," + std::to_string(colour.green) + "," +
-         std::to_string(colour.blue) + (colour.byNumber ? " by number" : "");
+         std::to_string(colour.blue) + (colour.byNumber ? " by number" : "") +
+         (colour.colons ? " with colons" : "") +
+         (colour.withoutColourSpace ? " without the colour space" : "");
 }
 
 void Fail(int row, int column, const char* what, const Colour& got, const Colour& want) {

@@ -24,6 +24,10 @@ struct Colour {
   // kIndexed or kRgb: written with colons (38:5:n, 38:2::r:g:b), as the
   // application wrote it; st and others drop a sequence that holds one.
   bool colons = false;
+  // kRgb written with colons but without ITU T.416's colour space
+  // (38:2:r:g:b), as many applications write it. Some terminals read only
+  // one of the two colon forms, so each goes back as it came.
+  bool withoutColourSpace = false;
   friend bool operator==(const Colour&, const Colour&) = default;
 
   static constexpr Colour Indexed(std::uint8_t i) { return {kIndexed, i, 0, 0, 0}; }
@@ -46,7 +50,8 @@ struct CellStyle {
   bool overline = false;
   std::uint8_t underline = 0;  // 0 none, 1 single, 2 double, 3 curly
   // SGR 58, the underline's own colour; written with colons (58:5:n,
-  // 58:2::r:g:b) or semicolons, as the application wrote it.
+  // 58:2::r:g:b, or 58:2:r:g:b where the colour is withoutColourSpace) or
+  // semicolons, as the application wrote it.
   Colour underlineColour;
   bool underlineColons = false;
   // A double underline written as SGR 21, not 4:2: terminals that know only

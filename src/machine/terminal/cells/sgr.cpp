@@ -10,8 +10,9 @@ using Codes = std::vector<std::string>;
 // `base` 30 for the foreground, 40 for the background.
 std::string ColourCode(const Colour& colour, int base) {
   if (colour.colons && colour.kind == Colour::kRgb)
-    return std::to_string(base + 8) + ":2::" + std::to_string(colour.red) + ":" +
-           std::to_string(colour.green) + ":" + std::to_string(colour.blue);
+    return std::to_string(base + 8) + (colour.withoutColourSpace ? ":2:" : ":2::") +
+           std::to_string(colour.red) + ":" + std::to_string(colour.green) + ":" +
+           std::to_string(colour.blue);
   if (colour.colons && colour.kind == Colour::kIndexed && (colour.index >= 16 || colour.byNumber))
     return std::to_string(base + 8) + ":5:" + std::to_string(colour.index);
   switch (colour.kind) {
@@ -38,7 +39,8 @@ std::string UnderlineColourCode(const Colour& colour, bool colons) {
     case Colour::kRgb:
       break;
   }
-  return std::string("58") + by + "2" + (colons ? "::" : ";") + std::to_string(colour.red) + by +
+  const char* const space = !colons ? ";" : colour.withoutColourSpace ? ":" : "::";
+  return std::string("58") + by + "2" + space + std::to_string(colour.red) + by +
          std::to_string(colour.green) + by + std::to_string(colour.blue);
 }
 

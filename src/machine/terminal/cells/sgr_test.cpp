@@ -114,6 +114,18 @@ TEST(Sgr, AsWrittenGivesEachAttributeASequenceOfItsOwn) {
          return s;
        }(),
        "\x1b[38:5:200m\x1b[48:2::1:2:3m"},
+      {"true colour with colons, without the colour space", CellStyle{},
+       [] {
+         CellStyle s;
+         s.foreground = Colour::Rgb(1, 2, 3);
+         s.foreground.colons = s.foreground.withoutColourSpace = true;
+         s.underline = 1;
+         s.underlineColour = Colour::Rgb(4, 5, 6);
+         s.underlineColour.withoutColourSpace = true;
+         s.underlineColons = true;
+         return s;
+       }(),
+       "\x1b[4m\x1b[38:2:1:2:3m\x1b[58:2:4:5:6m"},
       {"a double underline as 4:2", CellStyle{},
        [] {
          CellStyle s;

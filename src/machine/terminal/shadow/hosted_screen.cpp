@@ -402,19 +402,24 @@ void HostedScreen::ApplyForm(std::uint32_t side, CellStyle& style) {
   };
   apply((side & kForegroundByNumber) != 0, style.foreground);
   apply((side & kBackgroundByNumber) != 0, style.background);
-  const auto colons = [](bool written, Colour& colour) {
+  // An RGB colour's by-number bit tells the colon form without a colour space.
+  const auto colons = [](bool written, bool bare, Colour& colour) {
     colour.colons = written && (colour.kind == Colour::kRgb || colour.index >= 16 ||
                                 (colour.kind == Colour::kIndexed && colour.byNumber));
+    colour.withoutColourSpace = colour.colons && bare && colour.kind == Colour::kRgb;
   };
-  colons((side & kForegroundColons) != 0, style.foreground);
-  colons((side & kBackgroundColons) != 0, style.background);
+  colons((side & kForegroundColons) != 0, (side & kForegroundByNumber) != 0, style.foreground);
+  colons((side & kBackgroundColons) != 0, (side & kBackgroundByNumber) != 0, style.background);
   const auto byte = [side](int shift) { return static_cast<std::uint8_t>(side >> shift); };
   switch (side & underline_colour::kKinds) {
     case underline_colour::kIndexed:
       style.underlineColour = Colour::Indexed(byte(8));
       break;
     case underline_colour::kRgb:
+    case underline_colour::kRgbWithoutColourSpace:
       style.underlineColour = Colour::Rgb(byte(24), byte(16), byte(8));
+      style.underlineColour.withoutColourSpace =
+          (side & underline_colour::kKinds) == underline_colour::kRgbWithoutColourSpace;
       break;
     default:
       style.underlineColour = {};

@@ -278,6 +278,7 @@ TEST(HostedScreen, AnUnderlinesColourIsKeptAndLeavesTheOtherAttributesAlone) {
       {"in the colon form without a colour space", {"\x1b[58:2:1:2:3;4mX"}, style([](CellStyle& s) {
          s.underline = 1;
          s.underlineColour = Colour::Rgb(1, 2, 3);
+         s.underlineColour.withoutColourSpace = true;
          s.underlineColons = true;
        })},
       {"a foreground colour 58 is none", {"\x1b[38;5;58;4mX"}, style([](CellStyle& s) {
@@ -532,21 +533,28 @@ TEST(HostedScreen, LinesPulledBackKeepTheirOwnReverse) {
   EXPECT_TRUE(screen.Cell(0, 1).style.reverse);
 }
 
-// Colours written with colons keep the form; libvterm takes the colour
-// space of ITU T.416's for the red, and is given the colour without it.
+// Colours written with colons keep the form, with the colour space or
+// without it; libvterm takes the colour space of ITU T.416's for the red,
+// and is given the colour without it. The form follows the colour: a later
+// one in another form, or a reset, ends it.
 TEST(HostedScreen, ColoursKeepTheColonForm) {
   const struct Row {
     const char* sgr;
     Colour colour;
     bool colons;
+    bool withoutColourSpace = false;
   } rows[] = {
       {"38:2::10:20:30", Colour::Rgb(10, 20, 30), true},
       {"38:2:0:10:20:30", Colour::Rgb(10, 20, 30), true},
-      {"38:2:10:20:30", Colour::Rgb(10, 20, 30), false},
+      {"38:2:10:20:30", Colour::Rgb(10, 20, 30), true, true},
       {"38;2;10;20;30", Colour::Rgb(10, 20, 30), false},
       {"38:5:196", Colour::Indexed(196), true},
       {"38:5:1", Colour::Numbered(1), true},
       {"1;38:2::10:20:30;4", Colour::Rgb(10, 20, 30), true},
+      {"38:2:10:20:30;38;2;1;2;3", Colour::Rgb(1, 2, 3), false},
+      {"38:2:10:20:30;38:2::1:2:3", Colour::Rgb(1, 2, 3), true},
+      {"38:2:10:20:30;38:5:1", Colour::Numbered(1), true},
+      {"38:5:1;38:2:10:20:30", Colour::Rgb(10, 20, 30), true, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.sgr);
@@ -554,7 +562,8 @@ TEST(HostedScreen, ColoursKeepTheColonForm) {
     screen.Feed(std::string("\x1b[") + row.sgr + "mX\x1b[mY");
     Colour colour = screen.Cell(0, 0).style.foreground;
     EXPECT_EQ(colour.colons, row.colons);
-    colour.colons = false;
+    EXPECT_EQ(colour.withoutColourSpace, row.withoutColourSpace);
+    colour.colons = colour.withoutColourSpace = false;
     EXPECT_EQ(colour, row.colour);
     EXPECT_EQ(screen.Cell(0, 1).style.foreground, Colour{});
   }

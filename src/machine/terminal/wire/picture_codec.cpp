@@ -35,12 +35,14 @@ bool GetInt(std::string_view& in, int& value, int low, int high) {
 // The kind, with the high bit for a colour named by its number.
 constexpr std::uint8_t kByNumber = 0x80;
 constexpr std::uint8_t kColons = 0x40;  // written with colons
+constexpr std::uint8_t kWithoutColourSpace = 0x20;
 
 void PutColour(std::string& out, const Colour& colour) {
   const bool byNumber = colour.kind == Colour::kIndexed && colour.byNumber;
   const bool colons = colour.kind != Colour::kDefault && colour.colons;
-  Put(out,
-      static_cast<std::uint8_t>(colour.kind | (byNumber ? kByNumber : 0) | (colons ? kColons : 0)));
+  const bool bare = colour.kind == Colour::kRgb && colour.withoutColourSpace;
+  Put(out, static_cast<std::uint8_t>(colour.kind | (byNumber ? kByNumber : 0) |
+                                     (colons ? kColons : 0) | (bare ? kWithoutColourSpace : 0)));
   if (colour.kind == Colour::kIndexed) Put(out, colour.index);
   if (colour.kind != Colour::kRgb) return;
   Put(out, colour.red);
@@ -53,13 +55,15 @@ bool GetColour(std::string_view& in, Colour& colour) {
   if (!Get(in, kind)) return false;
   const bool byNumber = (kind & kByNumber) != 0;
   const bool colons = (kind & kColons) != 0;
-  kind &= static_cast<std::uint8_t>(~(kByNumber | kColons));
+  const bool bare = (kind & kWithoutColourSpace) != 0;
+  kind &= static_cast<std::uint8_t>(~(kByNumber | kColons | kWithoutColourSpace));
   if (kind > Colour::kRgb || (byNumber && kind != Colour::kIndexed) ||
-      (colons && kind == Colour::kDefault))
+      (colons && kind == Colour::kDefault) || (bare && kind != Colour::kRgb))
     return false;
   colour = {};
   colour.kind = static_cast<Colour::Kind>(kind);
   colour.colons = colons;
+  colour.withoutColourSpace = bare;
   if (colour.kind == Colour::kIndexed) {
     // The first 16 are written with colons only in the 256-colour form.
     if (!Get(in, colour.index) || (byNumber && colour.index >= 16) ||
@@ -110,6 +114,11 @@ bool GetStyle(std::string_view& in, CellStyle& style) {
   if (style.underlineBy21 && style.underline != 2) return false;
   style.underlineColons = (underline & 0x80) != 0;
   SetFlags(style, flags);
+  // Only the colon form has a colour space to leave out.
+  if ((style.foreground.withoutColourSpace && !style.foreground.colons) ||
+      (style.background.withoutColourSpace && !style.background.colons) ||
+      (style.underlineColour.withoutColourSpace && !style.underlineColons))
+    return false;
   return style.underlineColour.kind != Colour::kDefault || !style.underlineColons;
 }
 

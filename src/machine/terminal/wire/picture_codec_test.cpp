@@ -59,11 +59,13 @@ TEST(PictureCodec, GivesBackWhatWasSent) {
   sized.grid.At(5, 0).style.underlineBy21 = true;
   sized.grid.At(5, 0).style.background = Colour::Rgb(1, 2, 3);
   sized.grid.At(5, 0).style.background.colons = true;
+  sized.grid.At(5, 0).style.background.withoutColourSpace = true;
   const std::optional<ScreenPicture> gotSized = DecodePicture(EncodePicture(sized));
   ASSERT_TRUE(gotSized);
   EXPECT_EQ(gotSized->state.sizedLines, sized.state.sizedLines);
   EXPECT_TRUE(gotSized->grid.At(5, 0).style.underlineBy21);
   EXPECT_TRUE(gotSized->grid.At(5, 0).style.background.colons);
+  EXPECT_TRUE(gotSized->grid.At(5, 0).style.background.withoutColourSpace);
 
   const ScreenPicture blank = BlankPicture(3, 1000);
   const std::optional<ScreenPicture> wide = DecodePicture(EncodePicture(blank));
@@ -146,6 +148,14 @@ TEST(PictureCodec, RefusesWhatNoShadowWouldSend) {
        }},
       {"an underline colour with colons of its own",
        [](ScreenPicture& p) { p.grid.At(5, 0).style.underlineColour.colons = true; }},
+      {"a colour space left out of a colour without colons",
+       [](ScreenPicture& p) { p.grid.At(0, 10).style.foreground.withoutColourSpace = true; }},
+      {"a colour space left out of an underline colour without colons",
+       [](ScreenPicture& p) {
+         p.grid.At(5, 0).style.underlineColour = Colour::Rgb(1, 2, 3);
+         p.grid.At(5, 0).style.underlineColons = false;
+         p.grid.At(5, 0).style.underlineColour.withoutColourSpace = true;
+       }},
       {"a single underline written as 21",
        [](ScreenPicture& p) { p.state.pen.underline = 1, p.state.pen.underlineBy21 = true; }},
       {"sized lines out of order",

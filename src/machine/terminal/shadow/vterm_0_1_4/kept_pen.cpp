@@ -60,11 +60,15 @@ SgrReading ReadSgr(const ParsedCsi& csi, bool seesUnderline, const SidePen& befo
       const long palette = csi.Value(i + 1);
       const int length = csi.ColourLength(i);
       // The colon forms as ITU T.416 writes them: an index, or an empty
-      // colour space and three values (see Vterm014Mends::ItuRgb).
-      const bool colons = csi.arg[static_cast<std::size_t>(i)].joined &&
-                          (palette == 5 || csi.SgrEnd(i, true) - i - 2 == 4);
+      // colour space and three values (see Vterm014Mends::ItuRgb); or the
+      // three values alone, which an RGB colour's `bit` tells.
+      const bool joined = csi.arg[static_cast<std::size_t>(i)].joined;
+      const int subParameters = csi.SgrEnd(i, true) - i - 2;
+      const bool bare = joined && palette == 2 && subParameters == 3;
+      const bool colons = joined && (palette == 5 || subParameters == 4 || bare);
       if (palette == 5 && length == 1) read.form |= bit;
-      if (palette == 2 && length == 3) read.form &= static_cast<std::uint8_t>(~bit);
+      if (palette == 2 && length == 3)
+        read.form = bare ? read.form | bit : read.form & static_cast<std::uint8_t>(~bit);
       if ((palette == 5 && length == 1) || (palette == 2 && length == 3))
         read.form =
             colons ? read.form | colonsBit : read.form & static_cast<std::uint8_t>(~colonsBit);
@@ -110,8 +114,8 @@ void KeptPen::CsiDispatch(const ParsedCsi& csi, const Placement& at) {
 }
 
 // The underline's colour as terminals read an SGR, in order: a reset or 59
-// ends it, and 58 with 5 and an index, or 2 and red, green and blue (after
-// an empty colour space in the colon form), sets it.
+// ends it, and 58 with 5 and an index, or 2 and red, green and blue (in the
+// colon form after a colour space, or without one), sets it.
 void KeptPen::FollowUnderline(const ParsedCsi& csi) {
   for (int i = 0; i < csi.args;) {
     const long code = csi.Value(i);
@@ -120,13 +124,14 @@ void KeptPen::FollowUnderline(const ParsedCsi& csi) {
     if (code <= 0 || code == 59) now_.underline = 0;
     if (code == 58 && end - i >= 3) {
       const long palette = csi.Value(i + 1);
-      const int from = i + 2 + (colons && palette == 2 && end - i - 2 >= 4 ? 1 : 0);
+      const bool colourSpace = colons && palette == 2 && end - i - 2 >= 4;
+      const int from = i + 2 + (colourSpace ? 1 : 0);
       const auto value = [&](int k) {
         return static_cast<std::uint32_t>(std::max(csi.Value(from + k), 0L));
       };
       if (palette == 5) now_.underline = underline_colour::Indexed(value(0), colons);
       if (palette == 2 && end - from >= 3)
-        now_.underline = underline_colour::Rgb(value(0), value(1), value(2), colons);
+        now_.underline = underline_colour::Rgb(value(0), value(1), value(2), colons, !colourSpace);
     }
     i = end;
   }

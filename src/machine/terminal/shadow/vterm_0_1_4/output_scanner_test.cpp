@@ -138,7 +138,10 @@ TEST(OutputScannerPenForm, FollowsHowTheColoursWereNamed) {
        "\x1b[48:2::1:2:3m",
        kBackgroundColons,
        {{13, kBackgroundColons}}},  // given without its colour space
-      {"and without its colour space, as it does not", "\x1b[48:2:1:2:3m", 0, {}},
+      {"and without its colour space, as many do: by number tells it",
+       "\x1b[48:2:1:2:3m",
+       kBg | kBackgroundColons,
+       {{13, kBg | kBackgroundColons}}},
       {"by number, then by SGR", "\x1b[38;5;1m\x1b[91m", 0, {{9, kFg}, {14, 0}}},
       {"an RGB colour", "\x1b[48;5;3m\x1b[48;2;1;2;3m", 0, {{9, kBg}, {22, 0}}},
       {"a reset", "\x1b[38;5;1;48;5;2m\x1b[m", 0, {{16, kFg | kBg}, {19, 0}}},

@@ -65,13 +65,16 @@ struct RegionRows {
 // palette (38;5;n, 48;5;n) rather than by SGR 30-37, 90-97, 40-47 or
 // 100-107. libvterm 0.1.4 keeps colours 0 to 15 the same either way, and
 // terminals do not all show them so: many brighten bold text only in the
-// first form.
+// first form. An RGB colour is never named by number: with the colons below,
+// the same bit tells it was written without ITU T.416's colour space
+// (38:2:r:g:b), which libvterm 0.1.4 keeps alike with 38:2::r:g:b.
 enum PaletteForm : std::uint8_t { kForegroundByNumber = 1, kBackgroundByNumber = 2 };
 // Beside them, above an underline colour's bits: the double underline was
 // written as SGR 21, which libvterm 0.1.4 keeps alike with 4:2.
 inline constexpr std::uint8_t kUnderlineBy21 = 1u << 5;
-// And the foreground's and background's colour written with colons, in the
-// forms ITU T.416 gives (38:5:n, 38:2::r:g:b).
+// And the foreground's and background's colour written with colons: in the
+// forms ITU T.416 gives (38:5:n, 38:2::r:g:b), or without the colour space
+// (see PaletteForm).
 inline constexpr std::uint8_t kForegroundColons = 1u << 6;
 inline constexpr std::uint8_t kBackgroundColons = 1u << 7;
 
@@ -79,19 +82,22 @@ inline constexpr std::uint8_t kBackgroundColons = 1u << 7;
 // pen or a cell holds it: 0 for none; else its kind, whether it was written
 // with colons (58:5:n, 58:2::r:g:b) or semicolons, and in the top 24 bits
 // its index or its red, green and blue. The two low bits stay clear, for
-// PaletteForm's beside it.
+// PaletteForm's beside it. The kind no colour has otherwise is RGB written
+// with colons but without the colour space (58:2:r:g:b).
 namespace underline_colour {
 inline constexpr std::uint32_t kIndexed = 1u << 2;
 inline constexpr std::uint32_t kRgb = 2u << 2;
+inline constexpr std::uint32_t kRgbWithoutColourSpace = 3u << 2;  // with kColons
 inline constexpr std::uint32_t kKinds = 3u << 2;
 inline constexpr std::uint32_t kColons = 1u << 4;
 constexpr std::uint32_t Indexed(std::uint32_t index, bool colons) {
   return kIndexed | (colons ? kColons : 0) | (index & 0xFF) << 8;
 }
-constexpr std::uint32_t Rgb(std::uint32_t red, std::uint32_t green, std::uint32_t blue,
-                            bool colons) {
-  return kRgb | (colons ? kColons : 0) | (red & 0xFF) << 24 | (green & 0xFF) << 16 |
-         (blue & 0xFF) << 8;
+// `withoutColourSpace` only with `colons`.
+constexpr std::uint32_t Rgb(std::uint32_t red, std::uint32_t green, std::uint32_t blue, bool colons,
+                            bool withoutColourSpace = false) {
+  return (colons && withoutColourSpace ? kRgbWithoutColourSpace : kRgb) | (colons ? kColons : 0) |
+         (red & 0xFF) << 24 | (green & 0xFF) << 16 | (blue & 0xFF) << 8;
 }
 }  // namespace underline_colour
 
