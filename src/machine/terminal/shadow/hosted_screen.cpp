@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "machine/terminal/shadow/reflow.h"
 #include "machine/terminal/shadow/vterm_0_1_4/resize_mend.h"
 #include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
 
@@ -50,10 +51,12 @@ struct HostedScreen::Callbacks {
   static int OnDamage(VTermRect rect, void* user) {
     auto& self = *static_cast<HostedScreen*>(user);
     if (self.resizing_) return 1;
-    if (!Erased(self, rect))
+    const bool erased = Erased(self, rect);
+    if (!erased)
       self.lastDamage_ = rect.end_row == rect.start_row + 1
                              ? Damage{rect.start_row, rect.start_col, rect.end_col}
                              : Damage{};
+    FollowWraps(self, rect, erased);
     self.StampScreenDue();
     const bool wholeScreen = rect.start_row == 0 && rect.end_row == self.rows_ &&
                              rect.start_col == 0 && rect.end_col == self.columns_;
@@ -85,10 +88,29 @@ struct HostedScreen::Callbacks {
     if (cell.width == 2 && cell.chars[0] != 0) rect.end_col = rect.start_col + 1;
     return rect;
   }
+  // Damage wider than a glyph that is no erase changes no cell's text
+  // (reverse video, the alternate screen's end).
+  static void FollowWraps(HostedScreen& self, const VTermRect& rect, bool erased) {
+    if (self.onAlternate_ || !self.screen_) return;
+    if (erased)
+      return self.marks_.Erased(rect.start_row, rect.end_row, rect.end_col, self.columns_);
+    if (rect.end_row != rect.start_row + 1 || rect.end_col - rect.start_col > 2) return;
+    const VTermLineInfo* line = vterm_state_get_lineinfo(self.state_, rect.start_row);
+    const int width = line->doublewidth ? self.columns_ / 2 : self.columns_;
+    self.marks_.Glyph(rect.start_row, rect.start_col, rect.end_col, width);
+  }
+  static int OnMoveCursor(VTermPos pos, VTermPos, int, void* user) {
+    auto& self = *static_cast<HostedScreen*>(user);
+    if (!self.resizing_ && !self.onAlternate_) self.marks_.CursorMoved(pos.row, pos.col);
+    return 1;
+  }
   // Moved cells are not damaged: their forms move with them.
   static int OnMoveRect(VTermRect dest, VTermRect src, void* user) {
     auto& self = *static_cast<HostedScreen*>(user);
     if (self.resizing_) return 1;
+    if (!self.onAlternate_)
+      self.marks_.Moved(dest.start_row, src.start_row, dest.end_row - dest.start_row,
+                        dest.start_col == 0 && dest.end_col == self.columns_);
     self.StampScreenDue();
     self.MoveForms(RectOf(dest), RectOf(src));
     return 1;
@@ -96,19 +118,27 @@ struct HostedScreen::Callbacks {
   // The main screen's scrolled-away lines, and a taller screen's rows
   // pulled back from them.
   static int OnPushLine(int columns, const VTermScreenCell* cells, void* user) {
-    static_cast<HostedScreen*>(user)->scrollback_.Push(columns, cells);
+    auto& self = *static_cast<HostedScreen*>(user);
+    if (self.reflowing_) return 1;
+    if (self.resizing_) ++self.resizePushes_;
+    self.scrollback_.Push(columns, cells, self.marks_.NextPushed());
     return 1;
   }
   static int OnPopLine(int columns, VTermScreenCell* cells, void* user) {
     auto& self = *static_cast<HostedScreen*>(user);
+    if (self.reflowing_) return self.LoadNext(columns, cells) ? 1 : 0;
     if (!self.pullsBack_ && !self.pulling_) return 0;
-    return self.scrollback_.Pop(columns, cells) ? 1 : 0;
+    bool continues = false;
+    if (!self.scrollback_.Pop(columns, cells, &continues)) return 0;
+    self.marks_.PutOnTop(continues);
+    return 1;
   }
   static const VTermScreenCallbacks& Table() {
     static const VTermScreenCallbacks table = [] {
       VTermScreenCallbacks t{};
       t.damage = &OnDamage;
       t.moverect = &OnMoveRect;
+      t.movecursor = &OnMoveCursor;
       t.settermprop = &OnProperty;
       t.sb_pushline = &OnPushLine;
       t.sb_popline = &OnPopLine;
@@ -141,6 +171,7 @@ HostedScreen::HostedScreen(int rows, int columns, bool skipScrolledText)
   screenStampDue_ = false;
   for (auto& forms : forms_) forms.assign(static_cast<std::size_t>(rows_ * columns_), 0);
   anyForm_[0] = anyForm_[1] = false;
+  marks_.Resize(rows_);
 }
 
 HostedScreen::~HostedScreen() { vterm_free(vt_); }
@@ -241,15 +272,20 @@ void HostedScreen::Resize(int rows, int columns) {
       {before.top, before.bottom, before.leftRightMarginMode, before.left, before.right}, rows,
       columns);
   skip_.Resize(rows, columns);
+  if (reflows_ && columns != columns_ && CanReflow()) ReflowTo(columns);
   SetSize(rows, columns, reset);
 }
 
 // The forms are laid out afresh; libvterm damages and moves rects of both
-// sizes meanwhile.
+// sizes meanwhile. Rows libvterm pushes out of the top or pulls back take
+// their marks along.
 void HostedScreen::SetSize(int rows, int columns, std::string_view marginsReset) {
   resizing_ = true;
+  resizePushes_ = 0;
   vterm_set_size(vt_, rows, columns);
   resizing_ = false;
+  marks_.TakeTop(resizePushes_);
+  marks_.Resize(rows);
   rows_ = rows;
   columns_ = columns;
   KeepCursorOnScreen(marginsReset);
@@ -446,6 +482,103 @@ bool HostedScreen::PendingWrap(const ScreenState& state) const {
   const int width = line->doublewidth ? columns_ / 2 : columns_;
   return lastDamage_.row == state.cursorRow && lastDamage_.begin == state.cursorColumn &&
          lastDamage_.end >= width;
+}
+
+}  // namespace zcg::terminal
+
+namespace zcg::terminal {
+
+bool HostedScreen::CanReflow() const {
+  if (onAlternate_) return false;
+  ScreenState modes;
+  skip_.Scanner().ReadModes(modes);
+  if (modes.leftRightMarginMode || modes.origin || modes.top != 0 || modes.bottom != rows_ - 1)
+    return false;
+  for (int row = 0; row < rows_; ++row) {
+    const VTermLineInfo* line = vterm_state_get_lineinfo(state_, row);
+    if (line->doublewidth || line->doubleheight) return false;
+  }
+  return true;
+}
+
+// At the height the screen has: a change of height follows as for any
+// width.
+void HostedScreen::ReflowTo(int columns) {
+  ReflowInput input;
+  for (Scrollback::Line& line : scrollback_.Take()) input.rows.push_back(std::move(line));
+  input.firstShown = static_cast<int>(input.rows.size());
+  for (int row = 0; row < rows_; ++row) {
+    Scrollback::Line line{std::vector<VTermScreenCell>(static_cast<std::size_t>(columns_)),
+                          marks_.Continues(row)};
+    for (int column = 0; column < columns_; ++column)
+      vterm_screen_get_cell(screen_, VTermPos{row, column},
+                            &line.cells[static_cast<std::size_t>(column)]);
+    input.rows.push_back(std::move(line));
+  }
+  VTermPos at;
+  vterm_state_get_cursorpos(state_, &at);
+  input.cursorRow = input.firstShown + at.row;
+  input.cursorColumn = at.col;
+  const VTermScreenCell blank = DefaultBlank();
+  Reflowed out = Reflow(std::move(input), columns, rows_, blank);
+  for (int row = 0; row < out.firstShown; ++row) {
+    const Scrollback::Line& line = out.rows[static_cast<std::size_t>(row)];
+    scrollback_.Push(columns, line.cells.data(), line.continues);
+  }
+  out.rows.erase(out.rows.begin(), out.rows.begin() + out.firstShown);
+  out.rows.resize(static_cast<std::size_t>(rows_), Scrollback::Line{std::vector<VTermScreenCell>(
+                                                       static_cast<std::size_t>(columns), blank)});
+  marks_.Resize(0);
+  marks_.Resize(rows_);
+  for (int row = 0; row < rows_; ++row)
+    marks_.Set(row, out.rows[static_cast<std::size_t>(row)].continues);
+  LoadRows(std::move(out.rows), columns);
+  const std::string cursor = "\x1b[" + std::to_string(out.cursorRow - out.firstShown + 1) + ";" +
+                             std::to_string(out.cursorColumn + 1) + "H";
+  vterm_input_write(vt_, cursor.data(), cursor.size());
+}
+
+// libvterm 0.1.4 has no way to set a cell but the rows a taller screen pulls
+// back: the screen is made one row high, then one taller than it is, pulled
+// back full; a scroll down drops the row that was left, and the blank it
+// brings in at the top is pushed out again as the screen takes its height.
+// Nothing of this reaches the scrollback, and the pen is not touched.
+void HostedScreen::LoadRows(std::vector<Scrollback::Line> rows, int columns) {
+  loading_ = std::move(rows);
+  reflowing_ = resizing_ = true;
+  vterm_set_size(vt_, 1, columns);
+  vterm_set_size(vt_, rows_ + 1, columns);
+  const std::string bytes = "\x1b[T\x1b[" + std::to_string(rows_ + 1) + ";1H";
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+  vterm_set_size(vt_, rows_, columns);
+  reflowing_ = resizing_ = false;
+  loading_.clear();
+  columns_ = columns;
+  lastDamage_ = {};
+  screenStampDue_ = false;
+  for (auto& forms : forms_) forms.assign(static_cast<std::size_t>(rows_ * columns_), 0);
+  anyForm_[0] = anyForm_[1] = false;
+}
+
+bool HostedScreen::LoadNext(int columns, VTermScreenCell* cells) {
+  if (loading_.empty()) return false;
+  const std::vector<VTermScreenCell>& line = loading_.back().cells;
+  const VTermScreenCell blank = DefaultBlank();
+  for (int column = 0; column < columns; ++column)
+    cells[column] = static_cast<std::size_t>(column) < line.size()
+                        ? line[static_cast<std::size_t>(column)]
+                        : blank;
+  loading_.pop_back();
+  return true;
+}
+
+VTermScreenCell HostedScreen::DefaultBlank() const {
+  VTermScreenCell blank{};
+  blank.width = 1;
+  vterm_state_get_default_colors(state_, &blank.fg, &blank.bg);
+  blank.fg.type |= VTERM_COLOR_DEFAULT_FG;
+  blank.bg.type |= VTERM_COLOR_DEFAULT_BG;
+  return blank;
 }
 
 }  // namespace zcg::terminal

@@ -1,4 +1,6 @@
 #pragma once
+#include <vterm.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,6 +13,7 @@
 #include "machine/terminal/keys/key_modes.h"
 #include "machine/terminal/shadow/scroll_skip.h"
 #include "machine/terminal/shadow/scrollback.h"
+#include "machine/terminal/shadow/wrap_marks.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -63,6 +66,18 @@ class HostedScreen {
   // terminals do; until told, it does not, as libvterm and some terminals
   // do not.
   void PullBack(bool pullsBack) { pullsBack_ = pullsBack; }
+  // Whether a change of width lays the main screen and the scrollback out
+  // again (see Reflow), as many terminals do; until told, it cuts and pads
+  // the rows, as libvterm and the others do. Nothing is laid out again on
+  // the alternate screen, within margins or in origin mode, nor where a row
+  // is of double width or height.
+  void Reflows(bool reflows) { reflows_ = reflows; }
+  // Whether autowrap carried the text of the main screen's `row` on into
+  // the row below.
+  bool Continues(int row) const {
+    CatchUp();
+    return marks_.Continues(row);
+  }
   // The main screen's rows and the cursor moved down by `rows` (lines
   // pulled back from the scrollback above them, as far as it holds any),
   // or up by -`rows` (the top ones pushed into it, blank rows below): what
@@ -130,6 +145,11 @@ class HostedScreen {
   void KeepCursorOnScreen(std::string_view marginsReset);
   void SetSize(int rows, int columns, std::string_view marginsReset);
   void PushOut(int rows);
+  bool CanReflow() const;
+  void ReflowTo(int columns);
+  void LoadRows(std::vector<Scrollback::Line> rows, int columns);
+  bool LoadNext(int columns, VTermScreenCell* cells);
+  VTermScreenCell DefaultBlank() const;
 
   int rows_;
   int columns_;
@@ -141,6 +161,13 @@ class HostedScreen {
   mutable ScrollSkip skip_;
   mutable std::vector<DisplayCell> row_;  // one row, read whole to be mended
   Scrollback scrollback_;
+  WrapMarks marks_;
+  // While a reflow loads its rows through libvterm's resize: what it pulls
+  // back, the last first; what it pushes out is dropped.
+  std::vector<Scrollback::Line> loading_;
+  bool reflowing_ = false;
+  int resizePushes_ = 0;  // by the resize under way
+  bool reflows_ = false;
   std::uint64_t scrollbackErasures_ = 0;  // as the scanner counted them when last seen
   bool pullsBack_ = false;
   bool pulling_ = false;  // a shift pulls lines back, whatever pullsBack_ says
