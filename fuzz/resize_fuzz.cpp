@@ -1,7 +1,8 @@
 // Arbitrary application output, split into arbitrary reads, fed to the
 // hosted screen as the shadow keeps it (plain scrolling text left out of
 // libvterm's work), and between reads now and then a resize to any size
-// from 1 x 2 up, pulling lines back or not, and a shift of the rows either
+// from 1 x 2 up, pulling lines back or not, laying the lines out again at a
+// new width or not, and a shift of the rows either
 // way by any amount, as the wake's check asks for. Nothing may crash or
 // write past a row: after every chunk the screen is read whole, its cursor
 // stands on it, and the scrollback holds no more than its bound. Screens
@@ -36,12 +37,15 @@ int SizeBelow(zcg::fuzz::SeededRandom& random, int most) {
 }
 
 void Disturb(HostedScreen& screen, zcg::fuzz::SeededRandom& random) {
-  switch (random.Below(24)) {
+  switch (random.Below(25)) {
     case 0:
       screen.Resize(SizeBelow(random, 70), 1 + SizeBelow(random, 200));
       break;
     case 1:
       screen.PullBack(random.Below(2) == 0);
+      break;
+    case 3:
+      screen.Reflows(random.Below(2) == 0);
       break;
     case 2: {
       const int most = 2 * screen.Rows() + 1;

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 #include "machine/terminal/keys/key_input.h"
 #include "machine/terminal/relay/cursor_check.h"
+#include "machine/terminal/relay/terminal_kind.h"
 
 namespace zcg::terminal {
 namespace {
@@ -54,8 +56,11 @@ Relay::Relay(SandboxedChild::Serve serveShadow) : terminal_(STDIN_FILENO, STDOUT
   terminal_.Take();
   size_ = terminal_.Size();
   rowsTold_ = size_.rows;
-  if (serveShadow)
+  columnsTold_ = size_.columns;
+  if (serveShadow) {
     shadow_ = std::make_unique<ShadowClient>(std::move(serveShadow), size_.rows, size_.columns);
+    if (ReflowsOnWidthChange(std::getenv)) shadow_->Reflows(true);
+  }
 }
 
 void Relay::StartShell(ShellStart start) {
@@ -342,7 +347,12 @@ bool Relay::CheckTheCopy(ScreenPicture& picture, CursorPosition shows) {
     return state.cursorRow == row && state.cursorColumn == column;
   };
   const bool grew = std::exchange(grewSinceCheck_, false);
+  const bool widthChanged = std::exchange(narrowedOrWidenedSinceCheck_, false);
   if (inStep(picture.state)) return true;
+  // Out of step after the width alone changed: the terminal lays its lines
+  // out again where the shadow did not, or the other way round. This wake
+  // is mended as far as a shift can; the next width change is followed.
+  if (shadow_ && widthChanged && !grew) shadow_->Reflows(!shadow_->ReflowsNow());
   const int rows = row - picture.state.cursorRow;
   if (shadow_ && column == picture.state.cursorColumn) {
     if (grew) shadow_->PullBack(rows > 0);
@@ -452,7 +462,9 @@ void Relay::Resized() {
 
 void Relay::ResizeTheCopy() {
   grewSinceCheck_ = grewSinceCheck_ || size_.rows > rowsTold_;
+  narrowedOrWidenedSinceCheck_ = narrowedOrWidenedSinceCheck_ || size_.columns != columnsTold_;
   rowsTold_ = size_.rows;
+  columnsTold_ = size_.columns;
   if (shadow_) shadow_->Resize(size_.rows, size_.columns);
 }
 

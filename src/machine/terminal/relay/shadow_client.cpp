@@ -54,6 +54,12 @@ void ShadowClient::PullBack(bool pullsBack) {
   link_.Post(shadow_message::kPullBack, std::string(1, pullsBack ? '\1' : '\0'));
 }
 
+void ShadowClient::Reflows(bool reflows) {
+  reflows_ = reflows;
+  Sized();
+  link_.Post(shadow_message::kReflows, std::string(1, reflows ? '\1' : '\0'));
+}
+
 // A shadow of another generation than the one last told (or none) hears
 // the size before anything else.
 void ShadowClient::Sized() {
@@ -71,6 +77,7 @@ void ShadowClient::PostSize() {
   wire::Put(payload, columns_);
   link_.Post(shadow_message::kResize, payload);
   if (pullsBack_) link_.Post(shadow_message::kPullBack, std::string(1, '\1'));
+  if (reflows_) link_.Post(shadow_message::kReflows, std::string(1, '\1'));
 }
 
 bool ShadowClient::StartedAfresh() {

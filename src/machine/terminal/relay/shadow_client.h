@@ -42,6 +42,10 @@ class ShadowClient final : public OutputReader {
   // PullBack again with its size.
   void Shift(int rows);
   void PullBack(bool pullsBack);
+  // Whether the terminal lays its lines out again at a new width (see
+  // HostedScreen::Reflows); a shadow started afresh is told again.
+  void Reflows(bool reflows);
+  bool ReflowsNow() const { return reflows_; }
 
   // The screen after all that was fed; waits for the shadow at most about a
   // second, and is kept until the next Feed or Resize.
@@ -89,6 +93,7 @@ class ShadowClient final : public OutputReader {
   int sizedGeneration_ = -1;
   bool startedAfresh_ = false;
   bool pullsBack_ = false;
+  bool reflows_ = false;
 };
 
 }  // namespace zcg::terminal

@@ -46,6 +46,12 @@ void PullBack(HostedScreen& hosted, std::string_view payload) {
   hosted.PullBack(pullsBack != 0);
 }
 
+void Reflows(HostedScreen& hosted, std::string_view payload) {
+  std::uint8_t reflows = 0;
+  if (!wire::Get(payload, reflows) || !payload.empty()) return;
+  hosted.Reflows(reflows != 0);
+}
+
 // One part of the picture, taken afresh at offset 0 and kept for the parts
 // after it; once the last has gone, the shadow keeps none of it.
 void PicturePart(const HostedScreen& hosted, std::string_view payload, std::string& picture,
@@ -98,6 +104,9 @@ void ServeHostedScreen(int input, int output) {
           break;
         case shadow_message::kPullBack:
           PullBack(hosted, message->payload);
+          break;
+        case shadow_message::kReflows:
+          Reflows(hosted, message->payload);
           break;
         default:
           break;

@@ -25,6 +25,9 @@ inline constexpr std::uint8_t kShift = 5;
 // std::uint8_t: whether a taller screen pulls lines back from the
 // scrollback (HostedScreen::PullBack).
 inline constexpr std::uint8_t kPullBack = 6;
+// std::uint8_t: whether a change of width lays the lines out again
+// (HostedScreen::Reflows).
+inline constexpr std::uint8_t kReflows = 7;
 // The terminal's bytes go in messages of at most this, and the shadow reads
 // its pipe no more than this at a time, so that a shadow busy over the
 // slowest output (scrolls of the whole screen, three bytes each) is still
