@@ -56,7 +56,6 @@ Relay::Relay(SandboxedChild::Serve serveShadow) : terminal_(STDIN_FILENO, STDOUT
   terminal_.Take();
   size_ = terminal_.Size();
   rowsTold_ = size_.rows;
-  columnsTold_ = size_.columns;
   if (serveShadow) {
     shadow_ = std::make_unique<ShadowClient>(std::move(serveShadow), size_.rows, size_.columns);
     if (ReflowsOnWidthChange(std::getenv)) shadow_->Reflows(true);
@@ -347,12 +346,7 @@ bool Relay::CheckTheCopy(ScreenPicture& picture, CursorPosition shows) {
     return state.cursorRow == row && state.cursorColumn == column;
   };
   const bool grew = std::exchange(grewSinceCheck_, false);
-  const bool widthChanged = std::exchange(narrowedOrWidenedSinceCheck_, false);
   if (inStep(picture.state)) return true;
-  // Out of step after the width alone changed: the terminal lays its lines
-  // out again where the shadow did not, or the other way round. This wake
-  // is mended as far as a shift can; the next width change is followed.
-  if (shadow_ && widthChanged && !grew) shadow_->Reflows(!shadow_->ReflowsNow());
   const int rows = row - picture.state.cursorRow;
   if (shadow_ && column == picture.state.cursorColumn) {
     if (grew) shadow_->PullBack(rows > 0);
@@ -462,9 +456,7 @@ void Relay::Resized() {
 
 void Relay::ResizeTheCopy() {
   grewSinceCheck_ = grewSinceCheck_ || size_.rows > rowsTold_;
-  narrowedOrWidenedSinceCheck_ = narrowedOrWidenedSinceCheck_ || size_.columns != columnsTold_;
   rowsTold_ = size_.rows;
-  columnsTold_ = size_.columns;
   if (shadow_) shadow_->Resize(size_.rows, size_.columns);
 }
 

@@ -186,9 +186,7 @@ class Relay {
   bool lateAnswerDue_ = false;
   int answersBeforeTheLateOne_ = 0;  // the application's, still to come
   bool grewSinceCheck_ = false;
-  bool narrowedOrWidenedSinceCheck_ = false;
-  int rowsTold_ = 0;  // the shell's and the shadow's size, as last told
-  int columnsTold_ = 0;
+  int rowsTold_ = 0;      // the shell's and the shadow's rows, as last told
   std::string typedNow_;  // what was typed, a late answer taken out
   int alsoFd_ = -1;
   std::function<void()> alsoReadable_;

@@ -45,7 +45,6 @@ class ShadowClient final : public OutputReader {
   // Whether the terminal lays its lines out again at a new width (see
   // HostedScreen::Reflows); a shadow started afresh is told again.
   void Reflows(bool reflows);
-  bool ReflowsNow() const { return reflows_; }
 
   // The screen after all that was fed; waits for the shadow at most about a
   // second, and is kept until the next Feed or Resize.

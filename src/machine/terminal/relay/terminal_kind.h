@@ -6,7 +6,7 @@
 // innermost terminal decides: a multiplexer's pane before the window it
 // runs in, and a terminal's own TERM or version variable before those its
 // parent may have passed on. A terminal not known is taken not to, as
-// libvterm does not; the wake's check learns otherwise (Relay).
+// libvterm does not.
 namespace zcg::terminal {
 
 using Variable = std::function<const char*(const char*)>;

@@ -271,8 +271,9 @@ void HostedScreen::Resize(int rows, int columns) {
   const std::string reset = MarginsReset(
       {before.top, before.bottom, before.leftRightMarginMode, before.left, before.right}, rows,
       columns);
+  const bool reflow = reflows_ && columns != columns_ && CanReflow(before);
   skip_.Resize(rows, columns);
-  if (reflows_ && columns != columns_ && CanReflow()) ReflowTo(columns);
+  if (reflow) ReflowTo(columns);
   SetSize(rows, columns, reset);
 }
 
@@ -488,10 +489,8 @@ bool HostedScreen::PendingWrap(const ScreenState& state) const {
 
 namespace zcg::terminal {
 
-bool HostedScreen::CanReflow() const {
+bool HostedScreen::CanReflow(const ScreenState& modes) const {
   if (onAlternate_) return false;
-  ScreenState modes;
-  skip_.Scanner().ReadModes(modes);
   if (modes.leftRightMarginMode || modes.origin || modes.top != 0 || modes.bottom != rows_ - 1)
     return false;
   for (int row = 0; row < rows_; ++row) {

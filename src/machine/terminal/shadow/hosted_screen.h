@@ -145,7 +145,7 @@ class HostedScreen {
   void KeepCursorOnScreen(std::string_view marginsReset);
   void SetSize(int rows, int columns, std::string_view marginsReset);
   void PushOut(int rows);
-  bool CanReflow() const;
+  bool CanReflow(const ScreenState& modes) const;
   void ReflowTo(int columns);
   void LoadRows(std::vector<Scrollback::Line> rows, int columns);
   bool LoadNext(int columns, VTermScreenCell* cells);

@@ -40,6 +40,7 @@ struct Case {
   std::vector<std::string> expected;
   int cursorRow, cursorColumn;
   std::size_t scrollback;
+  int newRows = 0;  // 0: as many as before
 };
 
 TEST(Reflow, AWidthChangeJoinsAndWrapsLinesAgainAroundTheCursor) {
@@ -140,7 +141,7 @@ TEST(Reflow, AWidthChangeJoinsAndWrapsLinesAgainAroundTheCursor) {
     HostedScreen screen(c.rows, c.columns, false);
     screen.Reflows(true);
     screen.Feed(c.output);
-    screen.Resize(c.rows, c.newColumns);
+    screen.Resize(c.newRows ? c.newRows : c.rows, c.newColumns);
     EXPECT_EQ(Rows(screen), c.expected);
     EXPECT_EQ(screen.Cursor().row, c.cursorRow);
     EXPECT_EQ(screen.Cursor().column, c.cursorColumn);
