@@ -47,11 +47,17 @@ std::string PaintedBack(const ScreenPicture& picture) {
 
 }  // namespace
 
+ProgramScreen& PopUpSession::Program() {
+  if (std::exchange(resting_, false)) program_.TakeFrom(atWake_);
+  return program_;
+}
+
 std::string PopUpSession::Begin(ScreenPicture picture) {
   picture_ = std::move(picture);
   Place();
   CopyWindow(picture_.grid, top_, left_, atWake_);
   program_.TakeFrom(atWake_);
+  resting_ = false;
   const ScreenState& state = picture_.state;
   cursor_ = wakeCursor_ = {state.cursorRow - top_ + 1, state.cursorColumn - left_ + 1};
   shape_ = DosShapeOf(state);
@@ -108,8 +114,12 @@ std::string PopUpSession::End() {
 }
 
 void PopUpSession::Settle() {
-  program_.TakeFrom(atWake_);
   cursor_ = wakeCursor_;
+  resting_ = true;
+  program_.LetGo();
+  picture_.grid = CellGrid();
+  DisplayCells().swap(frame_.cells);
+  renderer_.LetGo();
 }
 
 void PopUpSession::Resized(ScreenSize size) {

@@ -25,8 +25,7 @@ class PopUpSession {
  public:
   // The program's side, as the ports hand it out: its cell memory, its
   // cursor (1-based in the window) and the cursor's shape.
-  ProgramScreen& Program() { return program_; }
-  const ProgramScreen& Program() const { return program_; }
+  ProgramScreen& Program();
   CursorPosition Cursor() const { return cursor_; }
   void MoveCursor(CursorPosition position) { cursor_ = position; }
   CursorShape Shape() const { return shape_; }
@@ -36,7 +35,7 @@ class PopUpSession {
   // then: what the program leaves is told from them.
   const DisplayCells& AtWake() const { return atWake_; }
   CursorPosition WakeCursor() const { return wakeCursor_; }
-  // The picture the window is onto.
+  // The picture the window is onto, while the pop-up is up.
   const ScreenPicture& Picture() const { return picture_; }
   bool Drawn() const { return drawn_; }
 
@@ -58,7 +57,11 @@ class PopUpSession {
   std::string GiveBackInFull() const;
   // The hand-back: GiveBack()'s bytes, after which nothing is drawn.
   std::string End();
-  // After the hand-back, so that a second one finds nothing new.
+  // After the hand-back, so that a second one finds nothing new. Until the
+  // next wake only the window's cells at this one are kept: the program's
+  // screen is made from them again when the program next uses it, and the
+  // picture, the frame and what was sent are let go of, so that ZCG asleep
+  // holds no more than a screen's worth of cells.
   void Settle();
 
   // The terminal took a new size while the pop-up is up: the next frame
@@ -94,6 +97,7 @@ class PopUpSession {
   bool drawn_ = false;  // the program has drawn over the real screen
   bool resizedAwake_ = false;
   bool parked_ = false;
+  bool resting_ = false;  // the program's screen is to be taken from atWake_
 
   Renderer renderer_;
   ProgramScreen program_;

@@ -14,6 +14,7 @@ DosCell ProgramScreen::At(int index) const {
 }
 
 void ProgramScreen::TakeFrom(const DisplayCells& atWake) {
+  originals_.resize(kCells);
   for (int i = 0; i < kCells; ++i) {
     const DosCell dos = DosCellOf(atWake[static_cast<std::size_t>(i)]);
     originals_[static_cast<std::size_t>(i)] = {dos, atWake[static_cast<std::size_t>(i)], true};
@@ -22,6 +23,8 @@ void ProgramScreen::TakeFrom(const DisplayCells& atWake) {
   }
   scrolls_ = 0;
 }
+
+void ProgramScreen::LetGo() { std::vector<Original>().swap(originals_); }
 
 // Originals moved up with each scroll of the memory.
 void ProgramScreen::ShowOver(const DisplayCells& now) {

@@ -30,6 +30,9 @@ class ProgramScreen {
   // Fills the memory from the window's cells at the wake; they become the
   // originals.
   void TakeFrom(const DisplayCells& atWake);
+  // The originals are let go of, the memory kept: nothing but TakeFrom may
+  // follow.
+  void LetGo();
   // Rows 2-25 move up, row 25 becomes blanks in `attribute`, without originals.
   void ScrollUp(std::uint8_t attribute);
   // The window moved over other cells of the screen, `now` (as TakeFrom

@@ -32,6 +32,7 @@ void Renderer::Begin(const DisplayCells& atWake, int top, int left, const Screen
   left_ = left;
   rows_ = app.rows;
   columns_ = app.columns;
+  shown_.sent.resize(kCells);
   std::copy_n(atWake.begin(), std::min(atWake.size(), shown_.sent.size()), shown_.sent.begin());
   shown_.leftEdgeDrawn.fill(false);
   shown_.rightEdgeDrawn.fill(false);
@@ -63,7 +64,7 @@ void Renderer::Forget(int top, int left, int terminalRows, int terminalColumns) 
   left_ = left;
   rows_ = terminalRows;
   columns_ = terminalColumns;
-  std::fill(shown_.sent.begin(), shown_.sent.end(), std::nullopt);
+  shown_.sent.assign(kCells, std::nullopt);
   // Terminals differ in what a resize does to the region: xterm resets it,
   // others keep or trim it.
   shown_.region.reset();
@@ -71,6 +72,8 @@ void Renderer::Forget(int top, int left, int terminalRows, int terminalColumns) 
 }
 
 void Renderer::ForgetCursor() { shown_.at.reset(); }
+
+void Renderer::LetGo() { std::vector<std::optional<DisplayCell>>().swap(shown_.sent); }
 
 std::string Renderer::Park(Position inWindow) {
   if (cursorVisible_ || inWindow.row >= VisibleRows() || inWindow.column >= VisibleColumns())

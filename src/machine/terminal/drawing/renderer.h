@@ -36,6 +36,9 @@ class Renderer {
   // Where the terminal's cursor stands is not known: the next move is an
   // absolute one.
   void ForgetCursor();
+  // Between a give-back and the next Begin nothing is drawn: what was sent
+  // need not be kept.
+  void LetGo();
   // After a frame that hides the cursor: the bytes that take it, hidden, to
   // `inWindow` (0-based in the window), where a resize of the terminal then
   // finds it; none when it is there or past the terminal's edge.
