@@ -66,12 +66,7 @@ unsigned long Number(std::string_view text, int base = 10, unsigned long otherwi
   return error == std::errc() && end != text.data() ? value : otherwise;
 }
 
-}  // namespace
-
-void ShedCleanPages() {
-  // Freed heap goes back too: what start-up and a wake built and let go of,
-  // and what the screen's emulator held before it moved to the shadow.
-  malloc_trim(0);
+void ShedFilePages() {
   const std::string smaps = ReadWhole("/proc/self/smaps");
   Mapping mapping;
   for (std::string_view rest = smaps; !rest.empty();) {
@@ -93,6 +88,16 @@ void ShedCleanPages() {
     }
   }
   Shed(mapping);
+}
+
+}  // namespace
+
+void ShedCleanPages() {
+  ShedFilePages();
+  // Freed heap goes back too: what start-up and a wake built and let go of,
+  // the copy of smaps just read among it, which would otherwise leave its
+  // pages behind in the heap.
+  malloc_trim(0);
 }
 
 }  // namespace zcg::terminal
