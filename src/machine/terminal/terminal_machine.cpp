@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "machine/terminal/left_text.h"
-#include "machine/terminal/relay/resident_set.h"
 #include "machine/terminal/shadow/shadow_server.h"
 
 namespace zcg::terminal {
@@ -130,7 +129,7 @@ void TerminalMachine::GoResident(std::size_t) {
 
 ApplicationRun TerminalMachine::RunApplication(ServiceHooks& hooks) {
   HandBack();
-  ShedCleanPages();
+  relay_.Rest();
   return Sleep(&hooks);
 }
 
@@ -150,6 +149,7 @@ void TerminalMachine::Unload() {
   marker_.Lower();
   relay_.WatchAlso(-1, nullptr);
   relay_.AskForARepaint();
+  relay_.Rest();
   Sleep(nullptr);
 }
 
@@ -158,6 +158,7 @@ void TerminalMachine::StayInert() {
   relay_.DropShadow();
   marker_.Lower();
   relay_.WatchAlso(-1, nullptr);
+  relay_.Rest();
   Sleep(nullptr);
 }
 

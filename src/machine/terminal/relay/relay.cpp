@@ -12,6 +12,7 @@
 #include "machine/terminal/keys/key_input.h"
 #include "machine/terminal/relay/cursor_check.h"
 #include "machine/terminal/relay/terminal_kind.h"
+#include "machine/terminal/system/resident_set.h"
 
 namespace zcg::terminal {
 namespace {
@@ -96,6 +97,11 @@ void Relay::WatchAlso(int fd, std::function<void()> readable) {
   alsoReadable_ = std::move(readable);
 }
 
+void Relay::Rest() {
+  if (shadow_) shadow_->Rest();
+  restDue_ = true;
+}
+
 ApplicationRun Relay::Run(ServiceHooks* hooks, std::string& typed) {
   if (!shell_) return ApplicationRun::kEnded;
   nextTick_.reset();
@@ -131,6 +137,9 @@ Relay::Ready Relay::WaitWhileAsleep(ServiceHooks* hooks) {
                   {shadow ? shadow->WriteFd() : -1,
                    static_cast<short>(shadow && shadow->Sending() ? POLLOUT : 0), 0},
                   {terminal_.Passing() ? terminal_.PassFd() : -1, POLLOUT, 0}};
+  const bool nothingDue =
+      !deadline && !(shadow && shadow->Sending()) && !terminal_.Passing() && !shell_->Sending();
+  if (nothingDue && std::exchange(restDue_, false)) ShedCleanPages();
   if (poll(fds, 7, MillisecondsUntil(deadline)) < 0 && errno != EINTR) TerminalGone();
   FollowSignals();
   return {fds[0].revents != 0,

@@ -64,6 +64,12 @@ class Relay {
   // readable.
   void WatchAlso(int fd, std::function<void()> readable);
 
+  // The program goes to sleep: the shadow gives back the memory it can
+  // once it has taken what it was sent, and the relay does the same at its
+  // first wait with nothing due, so that what it runs on the way there is
+  // let go of too.
+  void Rest();
+
   // Passes bytes both ways until the shell ends (kEnded) or, with hooks,
   // the hot key or the timer wakes the program (kWoken). What was typed
   // after the key that woke it is the program's, and goes to `typed`.
@@ -188,6 +194,7 @@ class Relay {
   bool grewSinceCheck_ = false;
   int rowsTold_ = 0;      // the shell's and the shadow's rows, as last told
   std::string typedNow_;  // what was typed, a late answer taken out
+  bool restDue_ = false;
   int alsoFd_ = -1;
   std::function<void()> alsoReadable_;
   std::unique_ptr<ShellLink> shell_;

@@ -60,6 +60,8 @@ void ShadowClient::Reflows(bool reflows) {
   link_.Post(shadow_message::kReflows, std::string(1, reflows ? '\1' : '\0'));
 }
 
+void ShadowClient::Rest() { link_.Post(shadow_message::kRest, {}); }
+
 // A shadow of another generation than the one last told (or none) hears
 // the size before anything else.
 void ShadowClient::Sized() {

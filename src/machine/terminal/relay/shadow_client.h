@@ -45,6 +45,9 @@ class ShadowClient final : public OutputReader {
   // Whether the terminal lays its lines out again at a new width (see
   // HostedScreen::Reflows); a shadow started afresh is told again.
   void Reflows(bool reflows);
+  // The relay goes to sleep: the shadow gives back what it can once it has
+  // taken all that came before.
+  void Rest();
 
   // The screen after all that was fed; waits for the shadow at most about a
   // second, and is kept until the next Feed or Resize.

@@ -9,6 +9,7 @@
 
 #include "machine/terminal/shadow/hosted_screen.h"
 #include "machine/terminal/system/fd_io.h"
+#include "machine/terminal/system/resident_set.h"
 #include "machine/terminal/wire/message_pipe.h"
 #include "machine/terminal/wire/picture_codec.h"
 
@@ -107,6 +108,9 @@ void ServeHostedScreen(int input, int output) {
           break;
         case shadow_message::kReflows:
           Reflows(hosted, message->payload);
+          break;
+        case shadow_message::kRest:
+          ShedCleanPages();
           break;
         default:
           break;

@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "machine/terminal/wire/picture_codec.h"
 #include "machine/terminal/wire/message_pipe.h"
+#include "machine/terminal/wire/picture_codec.h"
 
 namespace zcg::terminal {
 namespace {
@@ -114,6 +114,22 @@ TEST(ShadowServer, AnswersTheStateAloneAsThePictureHasIt) {
   const std::optional<ScreenPicture> picture = shadow.Picture();
   ASSERT_TRUE(picture) << "the next answer is the picture's: the first request had none";
   EXPECT_EQ(picture->state, *state);
+}
+
+// Told the relay sleeps, it gives memory back without a word and keeps
+// the screen, its state and a sequence cut short.
+TEST(ShadowServer, RestsWithoutAnswerAndKeepsTheScreen) {
+  Shadow shadow;
+  shadow.Send(shadow_message::kOutput, "\x1b[3;10r\x1b[32mgreen\x1b[");
+  shadow.Send(shadow_message::kRest, "");
+  shadow.Send(shadow_message::kOutput, "1mX");
+  const std::optional<ScreenPicture> picture = shadow.Picture();
+  ASSERT_TRUE(picture) << "the first thing it sends is the picture asked for";
+  EXPECT_EQ(picture->grid.At(0, 0).chars[0], U'g');
+  EXPECT_EQ(picture->grid.At(0, 5).chars[0], U'X');
+  EXPECT_TRUE(picture->grid.At(0, 5).style.bold);
+  EXPECT_EQ(picture->grid.At(0, 5).style.foreground, Colour::Indexed(2));
+  EXPECT_EQ(picture->state.top, 2);
 }
 
 TEST(ShadowServer, TakesTheTerminalsSizeWithinBounds) {

@@ -28,6 +28,9 @@ inline constexpr std::uint8_t kPullBack = 6;
 // std::uint8_t: whether a change of width lays the lines out again
 // (HostedScreen::Reflows).
 inline constexpr std::uint8_t kReflows = 7;
+// No payload: the relay has gone to sleep. Once the shadow has taken what
+// came before, it gives back the memory it does not need while it waits.
+inline constexpr std::uint8_t kRest = 8;
 // The terminal's bytes go in messages of at most this, and the shadow reads
 // its pipe no more than this at a time, so that a shadow busy over the
 // slowest output (scrolls of the whole screen, three bytes each) is still

@@ -1,4 +1,4 @@
-#include "machine/terminal/relay/resident_set.h"
+#include "machine/terminal/system/resident_set.h"
 
 #include <gtest/gtest.h>
 
