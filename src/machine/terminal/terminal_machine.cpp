@@ -118,6 +118,7 @@ void TerminalMachine::WatchHotKey(std::optional<HotKey> key) { relay_.WatchHotKe
 // written from there.
 void TerminalMachine::GoResident(std::size_t) {
   everResident_ = true;
+  relay_.AskWhoTheTerminalIs();
   relay_.ClearToAKnownScreen();
   session_.StartOnABlankScreen();
   ShellStart start;

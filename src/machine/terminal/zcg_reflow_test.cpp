@@ -14,7 +14,7 @@
 // Wrapped lines through a change of width in tmux, which lays them out
 // again: window 0 runs zcg and its shell, window 1 the shell alone, both
 // resized alike, and after Quit the two panes' text and cursor must match.
-// ZCG knows tmux by the TMUX its pane is given.
+// ZCG knows tmux by its answers, its environment cleared.
 namespace zcg::terminal {
 namespace {
 
@@ -44,7 +44,7 @@ TEST(ZcgReflow, QuitAfterAWidthChangeGivesBackTheLinesAsTmuxLaidThemOut) {
     std::ofstream(directory + "/lines")
         << "for n in 1 2 3 4 5 6; do printf \"%0$((n * 45))d\\n\" $n; done; echo end\n";
     const std::string environment = "env -i PATH=/usr/bin:/bin HOME=" + directory +
-                                    " LC_ALL=C.UTF-8 TERM=screen TMUX=\\$TMUX SHELL=" + directory +
+                                    " LC_ALL=C.UTF-8 TERM=screen SHELL=" + directory +
                                     "/shell PS1='$ ' INPUTRC=/dev/null HISTFILE=/dev/null ";
     tmux.Run("new-session -d -s main -x " + std::to_string(row.startColumns) + " -y 25 -c " +
              directory + " \"" + environment + ZcgUnderTest::Binary() +

@@ -61,7 +61,8 @@ TEST(Zcg, StartsTheShellBelowTheBanner) {
   EXPECT_EQ(banner.style, CellStyle{}) << "the banner is in the terminal's own colours";
   EXPECT_EQ(zcg.Terminal().CursorNow(), (TerminalModel::Cursor{4, 2, true}));
   EXPECT_FALSE(zcg.Terminal().AltScreen());
-  EXPECT_EQ(zcg.Answers(), "") << "zcg asks the terminal nothing";
+  EXPECT_EQ(zcg.Answers(), "\x1b[>0;100;0c\x1b[2;1R")
+      << "zcg asks the terminal only who it is, before the shell starts";
 }
 
 // The shell has the user's own terminal: its size and type, and every byte
@@ -165,7 +166,8 @@ TEST(Zcg, OpensTheMenuWhereItBelongsShowsAPageAndGivesTheScreenBack) {
   EXPECT_TRUE(zcg.WaitUntil([&] { return zcg.Terminal().Screen() == before; }));
   EXPECT_TRUE(SameScreen(before, zcg.Terminal().Screen()));
   EXPECT_EQ(zcg.Terminal().CursorNow(), cursorBefore);
-  EXPECT_EQ(zcg.Answers(), "\x1b[7;3R") << "the wake asks where the cursor is, and nothing else";
+  EXPECT_EQ(zcg.Answers(), "\x1b[>0;100;0c\x1b[2;1R")
+      << "a terminal that left the start's question unanswered is not asked at the wake";
 }
 
 // What the screen holds before the hot key is what it holds after Quit,
@@ -368,10 +370,15 @@ TEST(Zcg, KeysTypedWhileTheMenuIsUpNeverReachTheApplication) {
 // it reads as Ctrl+F3 too; the shadow counted the request, so it is an
 // answer, and the application gets it after Quit.
 TEST(Zcg, AnAnswerOnRowOneThatComesWhileTheMenuIsUpGoesToTheApplication) {
-  ZcgUnderTest zcg;
+  RunOptions options;
+  options.answersQueries = true;
+  ZcgUnderTest zcg(options);
   WaitForPrompt(zcg);
+  zcg.AnswerQueries(false);
   RunCommand(zcg, "stty raw -echo; printf '\\033[6n'; head -c 6 | od -An -tx1; stty sane");
-  ASSERT_TRUE(zcg.WaitUntil([&] { return zcg.Output().find("\x1b[6n") != std::string::npos; }));
+  ASSERT_TRUE(zcg.WaitUntil([&] {
+    return zcg.Output().find("\x1b[6n", zcg.Output().find("od -An")) != std::string::npos;
+  }));
   OpenMenu(zcg);
   zcg.Type("\x1b[1;5R");
   zcg.WaitForQuiet(milliseconds(100));

@@ -68,6 +68,7 @@ void Relay::StartShell(ShellStart start) {
   start.rows = size_.rows;
   start.columns = size_.columns;
   shell_ = std::make_unique<ShellLink>(start);
+  SendToShell(std::exchange(typedAtStart_, {}));
 }
 
 void Relay::SendToShell(std::string_view bytes) {
@@ -412,8 +413,45 @@ Relay::Awake Relay::WaitAwake(std::optional<Clock::time_point> deadline) {
 std::string_view Relay::ReadTyped() {
   std::optional<std::string_view> typed = terminal_.Read();
   if (!typed) TerminalGone();
+  if (identityLate_) TakeALateIdentity(*typed);
   if (lateAnswerDue_) DropALateAnswer(*typed);
   return *typed;
+}
+
+// Asked at the start, before the shell runs: the answers come before that
+// to the position request sent after them, as a terminal answers in order.
+// What is typed meanwhile goes to the shell once it starts. A terminal that
+// does not answer in time is not asked at a wake until its late answers
+// have come, and they reach no one.
+void Relay::AskWhoTheTerminalIs() {
+  if (!shadow_) return;
+  terminal_.Write(std::string(kAskWhoTheTerminalIs) + std::string(kAskTheCursor));
+  const Clock::time_point until = Clock::now() + kCursorAnswerWait;
+  std::string got;
+  std::optional<PositionReport> report;
+  while (!(report = FindPositionReport(got, 0)) && WaitForTyping(until)) got += ReadTyped();
+  if (report) got.erase(report->at, report->size);
+  FollowTheIdentity(TakeIdentityAnswers(got));
+  typedAtStart_ += got;
+  if (report) return;
+  identityLate_ = true;
+  asksTheCursor_ = false;
+  lateAnswerDue_ = true;
+  answersBeforeTheLateOne_ = 0;
+}
+
+void Relay::FollowTheIdentity(const TerminalIdentity& identity) {
+  if (const std::optional<bool> reflows = ReflowsOnWidthChange(identity))
+    shadow_->Reflows(*reflows);
+}
+
+// Until the late position report comes, answers to who the terminal is are
+// taken out of what is typed.
+void Relay::TakeALateIdentity(std::string_view& typed) {
+  identityTyped_.assign(typed);
+  FollowTheIdentity(TakeIdentityAnswers(identityTyped_));
+  typed = identityTyped_;
+  if (FindPositionReport(typed, 0)) identityLate_ = false;
 }
 
 // The check's answer, come after the wake gave up on it, is no one's.

@@ -14,6 +14,7 @@
 #include "machine/terminal/relay/shadow_client.h"
 #include "machine/terminal/relay/shell_link.h"
 #include "machine/terminal/relay/signal_watch.h"
+#include "machine/terminal/relay/terminal_kind.h"
 #include "machine/terminal/system/deadline.h"
 #include "machine/terminal/wire/picture_codec.h"
 
@@ -48,6 +49,9 @@ class Relay {
   void DropShadow() { shadow_.reset(); }
 
   // The shell, at the terminal's size and with its settings.
+  // Learns what the terminal's own answers say of it (see terminal_kind.h)
+  // and tells the shadow. Before StartShell.
+  void AskWhoTheTerminalIs();
   void StartShell(ShellStart start);
   // Hangs the shell up if it still runs.
   void EndShell() { shell_.reset(); }
@@ -172,6 +176,8 @@ class Relay {
 
   bool WaitForTyping(Clock::time_point until);
   void DropALateAnswer(std::string_view& typed);
+  void TakeALateIdentity(std::string_view& typed);
+  void FollowTheIdentity(const TerminalIdentity& identity);
 
   SignalWatch signals_;
   RealTerminal terminal_;
@@ -192,8 +198,11 @@ class Relay {
   bool lateAnswerDue_ = false;
   int answersBeforeTheLateOne_ = 0;  // the application's, still to come
   bool grewSinceCheck_ = false;
-  int rowsTold_ = 0;      // the shell's and the shadow's rows, as last told
-  std::string typedNow_;  // what was typed, a late answer taken out
+  int rowsTold_ = 0;          // the shell's and the shadow's rows, as last told
+  std::string typedNow_;      // what was typed, a late answer taken out
+  std::string typedAtStart_;  // while the terminal was asked who it is
+  bool identityLate_ = false;
+  std::string identityTyped_;  // what was typed, late answers to that taken out
   bool restDue_ = false;
   int alsoFd_ = -1;
   std::function<void()> alsoReadable_;

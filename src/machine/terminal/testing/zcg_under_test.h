@@ -102,6 +102,8 @@ class ZcgUnderTest {
   const std::string& Output() const { return output_; }
   // What the terminal sent back unasked: answers to queries.
   const std::string& Answers() const { return answers_; }
+  // From now on the terminal answers its queries, or leaves them unanswered.
+  void AnswerQueries(bool answers) { answersQueries_ = answers; }
   // When the last of the output was read.
   std::chrono::steady_clock::time_point LastOutputAt() const { return lastOutputAt_; }
 
