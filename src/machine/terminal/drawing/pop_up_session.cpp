@@ -48,8 +48,19 @@ std::string PaintedBack(const ScreenPicture& picture) {
 }  // namespace
 
 ProgramScreen& PopUpSession::Program() {
-  if (std::exchange(resting_, false)) program_.TakeFrom(atWake_);
+  Rouse();
   return program_;
+}
+
+const DisplayCells& PopUpSession::AtWake() {
+  Rouse();
+  return atWake_;
+}
+
+void PopUpSession::Rouse() {
+  if (!std::exchange(resting_, false)) return;
+  atWake_.assign(kCells, DisplayCell{});
+  program_.TakeFrom(atWake_);
 }
 
 std::string PopUpSession::Begin(ScreenPicture picture) {
@@ -116,6 +127,7 @@ std::string PopUpSession::End() {
 void PopUpSession::Settle() {
   cursor_ = wakeCursor_;
   resting_ = true;
+  DisplayCells().swap(atWake_);
   program_.LetGo();
   picture_.grid = CellGrid();
   DisplayCells().swap(frame_.cells);

@@ -33,7 +33,7 @@ class PopUpSession {
 
   // The window's cells at the wake, and where the program's cursor stood
   // then: what the program leaves is told from them.
-  const DisplayCells& AtWake() const { return atWake_; }
+  const DisplayCells& AtWake();
   CursorPosition WakeCursor() const { return wakeCursor_; }
   // The picture the window is onto, while the pop-up is up.
   const ScreenPicture& Picture() const { return picture_; }
@@ -57,11 +57,10 @@ class PopUpSession {
   std::string GiveBackInFull() const;
   // The hand-back: GiveBack()'s bytes, after which nothing is drawn.
   std::string End();
-  // After the hand-back, so that a second one finds nothing new. Until the
-  // next wake only the window's cells at this one are kept: the program's
-  // screen is made from them again when the program next uses it, and the
-  // picture, the frame and what was sent are let go of, so that ZCG asleep
-  // holds no more than a screen's worth of cells.
+  // After the hand-back, so that a second one finds nothing new. Nothing of
+  // the wake's cells is kept until the next one, so that ZCG asleep holds
+  // none: a program that runs again without a wake (no shadow to take the
+  // screen from) writes over a blank window, as before its first.
   void Settle();
 
   // The terminal took a new size while the pop-up is up: the next frame
@@ -88,6 +87,7 @@ class PopUpSession {
 
  private:
   void Place();
+  void Rouse();
 
   ScreenPicture picture_;
   DisplayCells atWake_ = DisplayCells(kCells);
@@ -97,7 +97,7 @@ class PopUpSession {
   bool drawn_ = false;  // the program has drawn over the real screen
   bool resizedAwake_ = false;
   bool parked_ = false;
-  bool resting_ = false;  // the program's screen is to be taken from atWake_
+  bool resting_ = false;  // settled: the window is to be made blank again
 
   Renderer renderer_;
   ProgramScreen program_;
