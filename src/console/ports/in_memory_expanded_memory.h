@@ -1,5 +1,8 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <vector>
 
 #include "console/ports/expanded_memory_port.h"
 
@@ -28,7 +31,13 @@ class InMemoryExpandedMemory : public ExpandedMemoryPort {
   std::size_t Allocations() const { return allocations_.size(); }
 
  private:
-  std::map<ExpandedHandle, std::vector<std::uint8_t>> allocations_;
+  // The pages read as zeros until written; only the bytes up to the last
+  // one written are held, so that pages granted and never used cost nothing.
+  struct Allocation {
+    std::size_t size = 0;
+    std::vector<std::uint8_t> written;
+  };
+  std::map<ExpandedHandle, Allocation> allocations_;
   int freePages_;
   ExpandedHandle nextHandle_ = 1;
 };

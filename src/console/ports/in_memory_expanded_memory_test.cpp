@@ -46,6 +46,18 @@ TEST(InMemoryExpandedMemory, ReadsAndWritesOnlyInsideAnAllocation) {
   }
 }
 
+// Bytes never written read as zeros, around and beyond the ones written.
+TEST(InMemoryExpandedMemory, ReadsZerosWhereNothingWasWritten) {
+  InMemoryExpandedMemory memory(4);
+  const ExpandedHandle handle = memory.Allocate(2).value();
+  EXPECT_EQ(memory.Read(handle, kExpandedPageBytes, 3), std::vector<std::uint8_t>(3, 0));
+  ASSERT_TRUE(memory.Write(handle, 10, std::vector<std::uint8_t>{0xAB, 0xCD}));
+  EXPECT_EQ(memory.Read(handle, 8, 6), (std::vector<std::uint8_t>{0, 0, 0xAB, 0xCD, 0, 0}));
+  EXPECT_EQ(memory.Read(handle, 2 * kExpandedPageBytes - 2, 2), std::vector<std::uint8_t>(2, 0));
+  ASSERT_TRUE(memory.Write(handle, 11, std::vector<std::uint8_t>{0xEF}));
+  EXPECT_EQ(memory.Read(handle, 10, 2), (std::vector<std::uint8_t>{0xAB, 0xEF}));
+}
+
 TEST(InMemoryExpandedMemory, AnUnknownOrFreedHandleHoldsNothing) {
   InMemoryExpandedMemory memory(4);
   const ExpandedHandle handle = memory.Allocate(1).value();
