@@ -4,9 +4,9 @@
 # region, 24-bit cells) at 80 x 25 and 200 x 60 against a raw
 # pseudo-terminal, a bare relay, tmux and GNU screen (installed when
 # missing), with CPU time and peak memory; libvterm's own parse-only speed;
-# memory, CPU time and wake-ups while idle; keystroke-to-echo latency with
-# no load and under two floods; then ZCG's own figures for the hot key and
-# the menu. Options go to bench/side_by_side.py (--help lists them, such as
+# memory (ZCG's also by process and kind), CPU time and wake-ups while
+# idle; keystroke-to-echo latency with no load and under two floods; then
+# ZCG's own figures for the hot key and the menu. Options go to bench/side_by_side.py (--help lists them, such as
 # --runs, --workloads, --sizes and --loads for a quicker run).
 set -euo pipefail
 cd "$(dirname "$0")/.."

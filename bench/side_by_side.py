@@ -630,10 +630,39 @@ def measure_throughput(bench, cases, runs):
     return speeds, cpu, peaks
 
 
+PSS_KINDS = ("code", "read-only data", "writable data", "heap", "other anonymous", "stack")
+
+
+def pss_by_kind(pid):
+    """PSS in KiB of each kind of mapping of `pid`: a file's by its permissions, anonymous ones by name."""
+    kinds = dict.fromkeys(PSS_KINDS, 0)
+    kind = None
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                fields = line.split()
+                if "-" in fields[0] and not fields[0].endswith(":"):
+                    perms, name = fields[1], (fields[5] if len(fields) > 5 else "")
+                    if name == "[heap]":
+                        kind = "heap"
+                    elif name.startswith("[stack"):
+                        kind = "stack"
+                    elif name.startswith("/"):
+                        kind = "code" if "x" in perms else "writable data" if "w" in perms else "read-only data"
+                    else:
+                        kind = "other anonymous"
+                elif fields[0] == "Pss:" and kind:
+                    kinds[kind] += int(fields[1])
+    except OSError:
+        pass
+    return kinds
+
+
 def measure_idle(bench, seconds):
-    """RSS, PSS, CPU ticks, wake-ups and process count of each system hosting an idle shell."""
+    """RSS, PSS, CPU ticks, wake-ups and process count of each system hosting an idle shell, and ZCG's PSS
+    by process and kind."""
     progress("idle")
-    figures = {}
+    figures, kinds = {}, {}
     idle = script(bench.work, "idle.sh", "exec sleep 3600\n")
     for system, pid, fd in bench.each(idle, 25, 80, as_installed=True, with_raw=False):
         drain_for(fd, 2.0)  # let it settle
@@ -642,7 +671,9 @@ def measure_idle(bench, seconds):
         drain_for(fd, seconds)
         rss, pss, _, ticks1, sw1 = resources(pids)
         figures[system.name] = (rss, pss, ticks1 - ticks0, sw1 - sw0, len(pids))
-    return figures
+        if system.name == "ZCG":
+            kinds = {("the relay" if p == pid else "the shadow"): pss_by_kind(p) for p in pids}
+    return figures, kinds
 
 
 def measure_echoes(bench, sizes, loads, runs, keystrokes):
@@ -710,7 +741,7 @@ def print_catch_ups(figures):
 def run_all(args, work, workloads, loads, sizes, bench):
     cases = [Case(work, workload, rows, cols, args.megabytes) for workload in workloads for rows, cols in sizes]
     speeds, cpu, peaks = measure_throughput(bench, cases, args.runs)
-    idle_figures = measure_idle(bench, args.idle_seconds) if args.idle_seconds > 0 else {}
+    idle_figures, idle_kinds = measure_idle(bench, args.idle_seconds) if args.idle_seconds > 0 else ({}, {})
     echoes, lost = measure_echoes(bench, sizes, loads, args.runs, args.keystrokes)
     # As before: the log at 80 x 25, the size both programs work at.
     log = next((c for c in cases if (c.workload, c.rows, c.cols) == ("log", 25, 80)), None)
@@ -725,7 +756,7 @@ def run_all(args, work, workloads, loads, sizes, bench):
     if args.hosted_screen:
         print_catch_ups(catch_ups(args.hosted_screen, cases, args.runs))
     if idle_figures:
-        print_idle(args, idle_figures)
+        print_idle(args, idle_figures, idle_kinds)
     if echoes:
         print_echoes(args, sizes, loads, bench.names, echoes, lost)
 
@@ -770,7 +801,7 @@ def print_throughput(args, cases, systems, speeds, cpu, peaks, in_process_rows):
         print()
 
 
-def print_idle(args, idle_figures):
+def print_idle(args, idle_figures, idle_kinds):
     print(f"Idle, {args.idle_seconds:.0f} s with an idle shell at 80 × 25, each system as installed "
           f"(the shell itself not counted):\n")
     print("| system | processes | RSS | PSS | CPU time | wake-ups |")
@@ -778,6 +809,15 @@ def print_idle(args, idle_figures):
     for name, (rss, pss, ticks, switches, count) in idle_figures.items():
         print(f"| {name} | {count} | {rss / 1024:.1f} MiB | {pss / 1024:.1f} MiB | "
               f"{1000 * ticks / HZ:.0f} ms | {switches} |")
+    print()
+    if not idle_kinds:
+        return
+    print("ZCG's PSS meanwhile, by process and kind of mapping (KiB; code and data are the program's and its "
+          "libraries'):\n")
+    print("| process | " + " | ".join(PSS_KINDS) + " | all |")
+    print("| --- |" + " ---: |" * (len(PSS_KINDS) + 1))
+    for name, kinds in idle_kinds.items():
+        print(f"| {name} | " + " | ".join(str(kinds[kind]) for kind in PSS_KINDS) + f" | {sum(kinds.values())} |")
     print()
 
 
