@@ -93,6 +93,8 @@ void TerminalMachine::Idle() {
   const std::optional<Clock::time_point> deadline = keys_.Deadline();
   const Relay::Awake awake = relay_.WaitAwake(deadline);
   FollowSignals(awake.signals);
+  // What was typed went to the application while the pop-up stood aside.
+  if (std::exchange(steppedAside_, false)) return;
   if (awake.typing) {
     if (const std::string_view typed = relay_.ReadTyped(); !typed.empty())
       keys_.Add(typed, Clock::now());
@@ -281,7 +283,58 @@ void TerminalMachine::FollowAResizeAwake() {
     CheckTheCopy(picture, keys_.PositionReportsExpected());
     outOfStep_ = outOfStep_ || outOfStep;
   }
+  if (!relay_.FitsTheProgram()) return StepAside(std::move(picture));
   relay_.Terminal().Write(Synchronized(session_.Reframe(std::move(picture))));
+  KeepGiveBackReady();
+}
+
+namespace {
+
+// Asleep for a while with the pop-up still up: the hot key ends the while.
+class HotKeyOnly final : public ServiceHooks {
+ public:
+  bool OnKeystroke(Keystroke, std::uint8_t) override { return woken_ = true; }
+  void OnShiftChange(std::uint8_t) override {}
+  void OnTimerTick() override {}
+  bool WantsTimer() const override { return false; }
+  bool WakeNow() const override { return woken_; }
+
+ private:
+  bool woken_ = false;
+};
+
+}  // namespace
+
+// A terminal smaller than the program's screen cannot show it whole, and
+// the user would type blind: the pop-up steps aside. The screen is given
+// back as at Quit, the shell hears of the size, and the application runs
+// and takes what is typed, until the terminal holds the program's screen
+// again or the hot key comes on one that does. The pop-up then comes back
+// as it was, in a window placed anew over the screen as it is then; the
+// shell ending meanwhile brings it back too, for Quit to end.
+void TerminalMachine::StepAside(ScreenPicture picture) {
+  steppedAside_ = true;
+  relay_.Terminal().Write(Synchronized(session_.StandAside(std::move(picture))));
+  relay_.Terminal().KeepScreenGiveBack({});
+  relay_.Resized();
+  if (std::exchange(outOfStep_, false)) relay_.AskForARepaint();
+  relay_.Rest();
+  HotKeyOnly hooks;
+  std::string typed;
+  relay_.Run(&hooks, typed, /*wakeOnceItHolds=*/true);
+  if (!typed.empty()) keys_.Add(typed, Clock::now());
+  ComeBack();
+}
+
+void TerminalMachine::ComeBack() {
+  ScreenPicture picture = relay_.PictureAtWake();
+  const int due = relay_.AnswersDue(picture.state.positionRequests);
+  CheckTheCopy(picture, due);
+  keys_.FollowModes(picture.modes);
+  keys_.ExpectPositionReports(due);
+  std::string bytes = session_.Resume(picture, relay_.Size(), /*resized=*/false);
+  bytes += session_.Reframe(std::move(picture));
+  relay_.Terminal().Write(Synchronized(bytes));
   KeepGiveBackReady();
 }
 

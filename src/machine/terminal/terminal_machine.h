@@ -77,6 +77,8 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   void Wake();
   void CheckTheCopy(ScreenPicture& picture, int answersDue);
   void FollowAResizeAwake();
+  void StepAside(ScreenPicture picture);
+  void ComeBack();
   void KeepGiveBackReady();
   void HandBack();
   void TakeTheScreenAtItsNewSize();
@@ -99,6 +101,7 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   // The wake found the shadow out of step with the terminal: the hand-back
   // asks the application to draw again.
   bool outOfStep_ = false;
+  bool steppedAside_ = false;  // since the last wait for a key
 };
 
 }  // namespace zcg::terminal

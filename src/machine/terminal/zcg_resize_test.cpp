@@ -187,5 +187,40 @@ TEST(ZcgResize, AResizeWithTheMenuUpRedrawsItAtTheNewSizeAndQuitLeavesNothingOfI
     }
 }
 
+// Below 80 x 25 the program's screen cannot show whole: the screen is given
+// back at once, as the terminal shows it without ZCG, and the shell takes
+// what is typed. The pop-up comes back as it was once the terminal holds it
+// again, and Quit ends it as ever.
+TEST(ZcgResize, AShrinkBelowTheProgramsScreenWithTheMenuUpGivesTheScreenBackUntilItFitsAgain) {
+  for (const Growth growth : {Growth::kPullsBack, Growth::kPadsBelow}) {
+    SCOPED_TRACE(Named(growth));
+    ZcgUnderTest zcg(Answering({30, 100}, growth));
+    ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+    RunCommand(zcg, "seq 1 80");
+    ASSERT_TRUE(zcg.WaitForText("80"));
+    zcg.WaitForQuiet();
+    TerminalModel twin(30, 100, growth);
+    twin.Feed(zcg.Output());
+    twin.Resize(20, 70);
+    const Snapshot without = Take(twin);
+
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+    zcg.WaitForQuiet(milliseconds(100));
+    zcg.Resize(20, 70);
+    EXPECT_TRUE(zcg.WaitUntil([&] { return SameScreenAndCursor(without, zcg.Terminal()); }))
+        << SameScreenAndCursor(without, zcg.Terminal()).message();
+    RunCommand(zcg, "echo aside-$((6*7))");
+    EXPECT_TRUE(zcg.WaitForText("aside-42")) << zcg.Terminal().ScreenText();
+
+    zcg.Resize(30, 100);
+    ASSERT_TRUE(zcg.WaitUntil([&] { return MenuIsUp(zcg.Terminal()); }))
+        << zcg.Terminal().ScreenText();
+    ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+    zcg.WaitUntil([&] { return !MenuIsUp(zcg.Terminal()); });
+    RunCommand(zcg, "stty size");
+    EXPECT_TRUE(zcg.WaitForText("30 100")) << zcg.Terminal().ScreenText();
+  }
+}
+
 }  // namespace
 }  // namespace zcg::terminal

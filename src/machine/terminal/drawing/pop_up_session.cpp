@@ -154,6 +154,13 @@ std::string PopUpSession::Reframe(ScreenPicture picture) {
   return bytes;
 }
 
+// Reframe has painted every cell back: the frame is not given back again.
+std::string PopUpSession::StandAside(ScreenPicture picture) {
+  std::string bytes = Reframe(std::move(picture));
+  bytes += LeaveDrawing(picture_.state, picture_.grid, renderer_.CursorStyleChanged());
+  return bytes + PasteMarkedAsLeft(picture_.modes);
+}
+
 bool PopUpSession::EndsAtAnotherSize(ScreenSize size) const {
   const ScreenState& state = picture_.state;
   return resizedAwake_ && (state.rows != size.rows || state.columns != size.columns);

@@ -73,6 +73,10 @@ class PopUpSession {
   // terminal's resize took the pop-up's cells; the next frame draws the
   // window in full.
   std::string Reframe(ScreenPicture picture);
+  // The same, on a terminal too small for the window: the bytes paint the
+  // screen back and put back the state the application left, as a
+  // hand-back does, and the pop-up stays up, to be drawn again by Resume.
+  std::string StandAside(ScreenPicture picture);
   // The last frame left the terminal's cursor hidden where the
   // application's stands.
   bool CursorParked() const { return parked_; }

@@ -98,17 +98,20 @@ void Relay::WatchAlso(int fd, std::function<void()> readable) {
   alsoReadable_ = std::move(readable);
 }
 
+bool Relay::FitsTheProgram() const { return HoldsTheProgram(size_); }
+
 void Relay::Rest() {
   if (shadow_) shadow_->Rest();
   restDue_ = true;
 }
 
-ApplicationRun Relay::Run(ServiceHooks* hooks, std::string& typed) {
+ApplicationRun Relay::Run(ServiceHooks* hooks, std::string& typed, bool wakeOnceItHolds) {
   if (!shell_) return ApplicationRun::kEnded;
   nextTick_.reset();
   for (;;) {
     if (shell_->Process().Ended()) return ShellEnded();
     const Ready ready = WaitWhileAsleep(hooks);
+    if (wakeOnceItHolds && HoldsTheProgram(size_)) return ApplicationRun::kWoken;
     const bool ended = TakeShellOutput(ready);
     TendShadow(ready);
     if (ready.also && alsoReadable_) alsoReadable_();

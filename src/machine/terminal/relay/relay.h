@@ -77,7 +77,11 @@ class Relay {
   // Passes bytes both ways until the shell ends (kEnded) or, with hooks,
   // the hot key or the timer wakes the program (kWoken). What was typed
   // after the key that woke it is the program's, and goes to `typed`.
-  ApplicationRun Run(ServiceHooks* hooks, std::string& typed);
+  // `wakeOnceItHolds`: a terminal resized to hold the program's screen
+  // wakes it too.
+  ApplicationRun Run(ServiceHooks* hooks, std::string& typed, bool wakeOnceItHolds = false);
+  // Whether the terminal holds the program's 80 x 25 screen.
+  bool FitsTheProgram() const;
 
   // At a wake, once the application's output stands between sequences:
   // the screen's picture. A shadow that did not answer was started afresh,
