@@ -121,7 +121,11 @@ struct HostedScreen::Callbacks {
     auto& self = *static_cast<HostedScreen*>(user);
     if (self.reflowing_) return 1;
     if (self.resizing_) ++self.resizePushes_;
-    self.scrollback_.Push(columns, cells, self.marks_.NextPushed());
+    const bool continues = self.marks_.NextPushed();
+    if (self.skippedLines_.Active())
+      self.skippedLines_.Push(columns, cells, continues);
+    else
+      self.scrollback_.Push(columns, cells, continues);
     return 1;
   }
   static int OnPopLine(int columns, VTermScreenCell* cells, void* user) {
@@ -251,6 +255,20 @@ std::optional<int> HostedScreen::Feeder::CursorRowForSkip() {
   VTermPos at;
   vterm_state_get_cursorpos(screen_.state_, &at);
   return at.row;
+}
+
+// libvterm pushes lines from a region at the screen's top alone, on the main
+// screen, and none from a region of one row, which it erases instead of
+// scrolling. The layout of what is left out wants room for a wide character
+// and its wrap in a row.
+bool HostedScreen::Feeder::KeepsLines(RegionRows region) {
+  return region.top == 0 && region.bottom >= 2 && !screen_.onAlternate_ && screen_.columns_ >= 3;
+}
+
+void HostedScreen::Feeder::LeaveOut(std::string_view text, std::span<const SgrSpan> sgrs,
+                                    RegionRows region, bool runBegins) {
+  if (runBegins) screen_.skippedLines_.Begin(region.bottom, screen_.reverseScreen_);
+  screen_.skippedLines_.LeaveOut(text, sgrs);
 }
 
 VTerm* HostedScreen::Emulator() const {

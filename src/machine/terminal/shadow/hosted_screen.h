@@ -13,6 +13,7 @@
 #include "machine/terminal/keys/key_modes.h"
 #include "machine/terminal/shadow/scroll_skip.h"
 #include "machine/terminal/shadow/scrollback.h"
+#include "machine/terminal/shadow/skipped_lines.h"
 #include "machine/terminal/shadow/wrap_marks.h"
 
 struct VTerm;
@@ -114,6 +115,9 @@ class HostedScreen {
     void PenForm(int form) override;
     void PenUnderline(std::uint32_t colour) override;
     std::optional<int> CursorRowForSkip() override;
+    bool KeepsLines(RegionRows region) override;
+    void LeaveOut(std::string_view text, std::span<const SgrSpan> sgrs, RegionRows region,
+                  bool runBegins) override;
 
    private:
     HostedScreen& screen_;
@@ -168,6 +172,7 @@ class HostedScreen {
   bool reflowing_ = false;
   int resizePushes_ = 0;  // by the resize under way
   bool reflows_ = false;
+  SkippedLines skippedLines_{vt_, scrollback_};
   std::uint64_t scrollbackErasures_ = 0;  // as the scanner counted them when last seen
   bool pullsBack_ = false;
   bool pulling_ = false;  // a shift pulls lines back, whatever pullsBack_ says

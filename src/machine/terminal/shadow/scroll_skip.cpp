@@ -12,6 +12,10 @@ constexpr std::size_t kPieceBytes = 4096;
 // Held-back text is shortened once it grows past this, and handed over whole
 // past the second, when too few lines end in it to shorten it.
 constexpr std::size_t kShortenBytes = 16 * 1024;
+// Where the lines left out are kept, each time text is left out the rows the
+// scrollback can hold are built from it, so it is left out in larger
+// stretches, of which only the last rows are built.
+constexpr std::size_t kShortenLaidOutBytes = 256 * 1024;
 constexpr std::size_t kMostHeldBytes = 1024 * 1024;
 
 // The control sequence begun at the end of `bytes` and not yet ended, if it
@@ -123,7 +127,7 @@ void ScrollSkip::Take(const ScanMark& mark) {
 // Everything before `at` has been written, so the emulator's cursor is where
 // the run begins.
 void ScrollSkip::BeginRun(std::uint64_t at, RegionRows region) {
-  run_ = Run{at, emulator_.CursorRowForSkip(), region, false};
+  run_ = Run{at, emulator_.CursorRowForSkip(), region, false, emulator_.KeepsLines(region)};
   lineFeedCount_ = 0;
   sgrs_.clear();
 }
@@ -138,7 +142,7 @@ void ScrollSkip::EndRun(std::uint64_t upTo) {
 
 // Keeps what is held back short while plain text goes on.
 void ScrollSkip::Shorten() {
-  if (held_.size() < kShortenBytes) return;
+  if (held_.size() < (run_->keepsLines ? kShortenLaidOutBytes : kShortenBytes)) return;
   if (const std::optional<Skip> skip = FindSkip()) LeaveOut(*skip);
   if (held_.size() < kMostHeldBytes) return;
   EndRun(HeldEnd());
@@ -179,13 +183,35 @@ std::optional<ScrollSkip::Skip> ScrollSkip::FindSkip() const {
 // The run now begins at the carriage return, with the pen it would have had:
 // the last form named in the part left out holds after it.
 void ScrollSkip::LeaveOut(const Skip& skip) {
-  WriteUpTo(run_->start);
-  if (!skip.pen.empty()) emulator_.Write(skip.pen);
+  if (run_->keepsLines) {
+    HandOver(skip);
+  } else {
+    WriteUpTo(run_->start);
+    if (!skip.pen.empty()) emulator_.Write(skip.pen);
+  }
   Drop(skip.to);
   EventsDue(heldStart_);
   run_->start = skip.to;
   sgrs_.erase(sgrs_.begin(), std::find_if(sgrs_.begin(), sgrs_.end(),
                                           [&](const Sgr& sgr) { return sgr.begin >= skip.to; }));
+}
+
+// What the run's first text left out would put before its first carriage
+// return depends on where libvterm's cursor stands and whether a wrap is
+// pending there, which libvterm does not tell: it is written.
+void ScrollSkip::HandOver(const Skip& skip) {
+  const bool begins = !run_->laidOut;
+  run_->laidOut = true;
+  if (begins)
+    WriteUpTo(heldStart_ + held_.find('\r', run_->start - heldStart_));
+  else
+    WriteUpTo(run_->start);
+  spans_.clear();
+  for (const Sgr& sgr : sgrs_)
+    if (sgr.begin >= heldStart_ && sgr.begin < skip.to)
+      spans_.push_back({sgr.begin - heldStart_, sgr.end - heldStart_, sgr.resets});
+  emulator_.LeaveOut(std::string_view(held_).substr(0, skip.to - heldStart_), spans_, run_->region,
+                     begins);
 }
 
 // Writes what is held up to `end`, cut where the full parse cuts it, with

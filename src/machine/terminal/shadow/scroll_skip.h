@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,14 @@
 // cut further only where a control or a sequence cuts its text anyway.
 namespace zcg::terminal {
 
+// An SGR sequence in text the skip leaves out, from `begin` to before `end`;
+// `resets`: it begins by resetting the pen.
+struct SgrSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool resets = false;
+};
+
 class ScrollSkip {
  public:
   // What the bytes are fed to.
@@ -57,6 +66,26 @@ class ScrollSkip {
     // height, whose text wraps at another column, and then nothing is left
     // out.
     virtual std::optional<int> CursorRowForSkip() = 0;
+    // Whether lines that leave the top of `region`, where a plain run now
+    // begins, are kept, as a scrollback keeps them. Then the text left out
+    // is handed over to be laid out instead of being dropped.
+    virtual bool KeepsLines(RegionRows region) {
+      static_cast<void>(region);
+      return false;
+    }
+    // Where KeepsLines: text left out, from a carriage return on (all before
+    // it written), with every SGR sequence in it, in place of the pen alone.
+    // The emulator reads the SGRs, so that its pen is the one in force after
+    // the text; the carriage return that ends the text comes next.
+    // `runBegins`: the run's first, with what came before it in the run up
+    // to that return written.
+    virtual void LeaveOut(std::string_view text, std::span<const SgrSpan> sgrs, RegionRows region,
+                          bool runBegins) {
+      static_cast<void>(text);
+      static_cast<void>(sgrs);
+      static_cast<void>(region);
+      static_cast<void>(runBegins);
+    }
   };
 
   // `skip` false: every byte is parsed, in the same writes.
@@ -92,6 +121,8 @@ class ScrollSkip {
     std::optional<int> cursorRow;  // when it began, as the emulator had it
     RegionRows region;             // the scrolling region then
     bool ended = false;
+    bool keepsLines = false;  // see Emulator::KeepsLines
+    bool laidOut = false;     // text of it was handed over to be laid out
   };
   struct Skip {
     std::uint64_t to = 0;  // what is left out ends here, at a carriage return
@@ -106,6 +137,7 @@ class ScrollSkip {
   void Shorten();
   std::optional<Skip> FindSkip() const;
   void LeaveOut(const Skip& skip);
+  void HandOver(const Skip& skip);
   void WriteUpTo(std::uint64_t end);
   void EventsDue(std::uint64_t at);
   void Drop(std::uint64_t upTo);
@@ -131,6 +163,7 @@ class ScrollSkip {
   std::vector<LineFeed> lineFeeds_;  // the last ones, a ring
   std::size_t lineFeedCount_ = 0;
   std::vector<Sgr> sgrs_;
+  std::vector<SgrSpan> spans_;  // of the text left out, handed over
 };
 
 }  // namespace zcg::terminal

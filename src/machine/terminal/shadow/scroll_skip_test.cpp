@@ -128,8 +128,49 @@ std::string Repeat(std::string_view text, int times) {
   return repeated;
 }
 
+bool SameColour(const VTermColor& a, const VTermColor& b) {
+  if (a.type != b.type) return false;
+  if (VTERM_COLOR_IS_INDEXED(&a)) return a.indexed.idx == b.indexed.idx;
+  return a.rgb.red == b.rgb.red && a.rgb.green == b.rgb.green && a.rgb.blue == b.rgb.blue;
+}
+
+bool SameCell(const VTermScreenCell& a, const VTermScreenCell& b) {
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL; ++i) {
+    if (a.chars[i] != b.chars[i]) return false;
+    if (a.chars[i] == 0) break;
+  }
+  const VTermScreenCellAttrs& x = a.attrs;
+  const VTermScreenCellAttrs& y = b.attrs;
+  return a.width == b.width && x.bold == y.bold && x.underline == y.underline &&
+         x.italic == y.italic && x.blink == y.blink && x.reverse == y.reverse &&
+         x.strike == y.strike && x.font == y.font && SameColour(a.fg, b.fg) &&
+         SameColour(a.bg, b.bg);
+}
+
+// The lines both screens keep above their top, pulled back onto a screen
+// tall enough for all of them, compared as libvterm keeps their cells.
+void ExpectTheSameScrollback(HostedScreen& fast, HostedScreen& full) {
+  ASSERT_EQ(fast.ScrollbackLines(), full.ScrollbackLines());
+  const int rows = fast.Rows() + static_cast<int>(Scrollback::kLines);
+  for (HostedScreen* screen : {&fast, &full}) {
+    screen->PullBack(true);
+    screen->Resize(rows, screen->Columns());
+  }
+  VTermScreen* a = vterm_obtain_screen(fast.Emulator());
+  VTermScreen* b = vterm_obtain_screen(full.Emulator());
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < fast.Columns(); ++column) {
+      VTermScreenCell x{}, y{};
+      vterm_screen_get_cell(a, VTermPos{row, column}, &x);
+      vterm_screen_get_cell(b, VTermPos{row, column}, &y);
+      ASSERT_TRUE(SameCell(x, y)) << "row " << row << ", column " << column << " of " << rows
+                                  << ": " << x.chars[0] << " and " << y.chars[0];
+    }
+}
+
 // Feeds the reads to a screen that may leave text out and to one that
-// parses every byte, and compares what they show and the state they report.
+// parses every byte, and compares what they show, the state they report and
+// the lines they keep above the top.
 void ExpectTheSameScreen(const std::vector<std::string_view>& reads) {
   HostedScreen fast(true), full(false);
   for (std::string_view read : reads) {
@@ -147,6 +188,7 @@ void ExpectTheSameScreen(const std::vector<std::string_view>& reads) {
   EXPECT_EQ(fast.Cell(fast.Cursor().row, fast.Cursor().column - 1),
             full.Cell(full.Cursor().row, full.Cursor().column - 1))
       << "the pen after the output";
+  ExpectTheSameScrollback(fast, full);
 }
 
 // The screens after a flood with and without the skip, compared whole.
@@ -230,6 +272,40 @@ TEST(ScrollSkip, AFloodLeavesTheScreenAsTheFullParseDoes) {
              return text;
            }() +
            std::string(80, 'w')},
+      // What the skip leaves out reaches the scrollback as the full parse
+      // pushes it: over the rows it found, in its pen, wrapped as libvterm
+      // wraps it.
+      {"short lines over a full screen, from its middle",
+       Repeat(std::string(80, 'Z') + "\r\n", 30) + "\x1b[10H" + Lines(3000, "\x1b[0;32m") + "x"},
+      {"a pending wrap where the flood begins",
+       Lines(30) + std::string(80, 'p') + "\x1b[?25l" + Lines(3000) + "x"},
+      {"background colours changing line by line",
+       [] {
+         std::string text;
+         for (int n = 0; n < 3000; ++n)
+           text += "\x1b[4" + std::to_string(n % 8) + "m" + std::to_string(n) + "\r\n";
+         return text;
+       }()},
+      {"wide characters wrapping at the last column",
+       [] {
+         std::string text;
+         for (int n = 0; n < 1500; ++n)
+           text += std::string(static_cast<std::size_t>(n % 3), 'a') + "\x1b[3" +
+                   std::to_string(n % 8) + "m" + Repeat("\xe4\xb8\xad", 40 + n % 50) + "\r\n";
+         return text;
+       }()},
+      {"text written over itself after returns",
+       [] {
+         std::string text;
+         for (int n = 0; n < 3000; ++n)
+           text += std::to_string(n * 7919) + "\r\x1b[1mab\x1b[m\rc\r\n";
+         return text;
+       }()},
+      {"tabs at stops of the application's",
+       "\x1b[3g\x1b[6G\x1bH\x1b[30G\x1bH\r" + Repeat("\ta\tbb\t\tc\r\n", 3000)},
+      {"under reverse screen mode", "\x1b[?5h" + Lines(3000, "\x1b[0;7m") + "\x1b[?5lx"},
+      {"a region at the screen's top", "\x1b[1;20r\x1b[20H" + Lines(3000, "\x1b[0;31m") + "x"},
+      {"a flood far longer than is held at once", Lines(40000, "\x1b[m\x1b[33m") + "x"},
       {"the cursor below the region", Lines(30) + "\x1b[1;10r\x1b[20H" + Lines(1000) + "x"},
       {"the cursor above the region", Lines(30) + "\x1b[10;20r\x1b[3H" + Lines(1000) + "x"},
   };

@@ -1,0 +1,335 @@
+#include "machine/terminal/shadow/skipped_lines.h"
+
+#include <string>
+
+#include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
+
+namespace zcg::terminal {
+namespace {
+
+// What libvterm's screen holds in the right half of a wide character.
+constexpr std::uint32_t kRightHalf = ~std::uint32_t{0};
+
+// Text no longer than this holds fewer rows than the scrollback keeps
+// (every row takes a byte at least), so all of them are built at once.
+constexpr std::size_t kAllRowsBytes = 2 * Scrollback::kLines;
+
+bool Printable(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+
+// A whole UTF-8 character at `at`, as libvterm 0.1.4's decoder reads it: a
+// longer form than needed, a surrogate, U+FFFE and U+FFFF are U+FFFD.
+std::uint32_t Decode(std::string_view text, std::size_t at, int& length) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  length = Utf8SequenceLength(lead);
+  if (at + static_cast<std::size_t>(length) > text.size()) {
+    length = 1;
+    return 0xFFFD;
+  }
+  std::uint32_t codepoint = lead & (0x7Fu >> length);
+  for (int i = 1; i < length; ++i)
+    codepoint = codepoint << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3Fu);
+  const int shortest = codepoint < 0x800 ? 2 : codepoint < 0x10000 ? 3 : 4;
+  const bool invalid =
+      (codepoint >= 0xD800 && codepoint <= 0xDFFF) || codepoint == 0xFFFE || codepoint == 0xFFFF;
+  return length > shortest || invalid ? 0xFFFD : codepoint;
+}
+
+// libvterm's screen reads a cell as wide when the next one is a right half.
+void SetWidths(std::span<VTermScreenCell> cells) {
+  for (std::size_t c = 0; c < cells.size(); ++c)
+    cells[c].width = c + 1 < cells.size() && cells[c + 1].chars[0] == kRightHalf ? 2 : 1;
+}
+
+}  // namespace
+
+// The places the first pass finds where rows begin: the last kLines + 1 of
+// them, the oldest of which the second pass starts from.
+class SkippedLines::Advances {
+ public:
+  void Clear() {
+    places_.resize(Scrollback::kLines + 1);
+    count_ = 0;
+  }
+  void Add(const Place& place) { places_[count_++ % places_.size()] = place; }
+  bool Overflowed() const { return count_ > places_.size(); }
+  const Place& Oldest() const { return places_[count_ % places_.size()]; }
+
+ private:
+  std::vector<Place> places_;
+  std::size_t count_ = 0;
+};
+
+SkippedLines::SkippedLines(VTerm* vt, Scrollback& scrollback)
+    : vt_(vt), state_(nullptr), screen_(nullptr), scrollback_(scrollback) {}
+
+SkippedLines::~SkippedLines() = default;
+
+// The rows above the cursor leave the top before anything the text writes;
+// libvterm will push them again later, when the rest of the output scrolls
+// them away.
+void SkippedLines::Begin(int bottom, bool reverseScreen) {
+  state_ = vterm_obtain_state(vt_);
+  screen_ = vterm_obtain_screen(vt_);
+  int rows = 0;
+  vterm_get_size(vt_, &rows, &columns_);
+  bottom_ = bottom;
+  reverseScreen_ = reverseScreen;
+  VTermPos at;
+  vterm_state_get_cursorpos(state_, &at);
+  region_.assign(static_cast<std::size_t>(bottom_ * columns_), VTermScreenCell{});
+  for (int row = 0; row < bottom_; ++row)
+    for (int column = 0; column < columns_; ++column)
+      vterm_screen_get_cell(screen_, VTermPos{row, column}, &region_[Index(row, column)]);
+  for (int row = 0; row < at.row; ++row) scrollback_.Push(columns_, &region_[Index(row, 0)]);
+  row_.assign(region_.begin() + static_cast<std::ptrdiff_t>(Index(at.row, 0)),
+              region_.begin() + static_cast<std::ptrdiff_t>(Index(at.row + 1, 0)));
+  place_ = Place{0, 0, at.row, at.col, false, false};
+  emulatorRow_ = at.row;
+  pushedAlready_ = 0;
+  mergeDue_ = false;
+  tabStops_.clear();
+  ReadPen();
+}
+
+void SkippedLines::LeaveOut(std::string_view text, std::span<const SgrSpan> sgrs) {
+  Place place = place_;
+  place.at = place.sgr = 0;
+  if (text.size() > kAllRowsBytes) {
+    if (!advances_) advances_ = std::make_unique<Advances>();
+    advances_->Clear();
+    Place walked = place;
+    Walk<false>(text, sgrs, walked, advances_.get());
+    if (advances_->Overflowed()) {
+      place = advances_->Oldest();
+      Resume(sgrs, text, place);
+    }
+  }
+  Walk<true>(text, sgrs, place, nullptr);
+  place_ = place;
+  HandOver();
+}
+
+// Each SGR is read by libvterm where it comes; a printable ASCII run the
+// first pass takes a row at a time.
+template <bool kBuild>
+void SkippedLines::Walk(std::string_view text, std::span<const SgrSpan> sgrs, Place& place,
+                        Advances* advances) {
+  while (place.at < text.size()) {
+    if (place.sgr < sgrs.size() && sgrs[place.sgr].begin <= place.at) {
+      const SgrSpan& sgr = sgrs[place.sgr++];
+      if constexpr (kBuild) {
+        vterm_input_write(vt_, text.data() + sgr.begin, sgr.end - sgr.begin);
+        ReadPen();
+      }
+      place.at = sgr.end;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(text[place.at]);
+    if (c == '\r' || c == '\n' || c == '\t' || !(Printable(c) || c >= 0x80)) {
+      ++place.at;
+      Control(c, place, advances);
+      continue;
+    }
+    if constexpr (!kBuild) {
+      if (c < 0x80) {
+        AsciiRun(text, sgrs, place, advances);
+        continue;
+      }
+    }
+    int length = 1;
+    const std::uint32_t codepoint = c < 0x80 ? c : Decode(text, place.at, length);
+    const int width = c < 0x80 ? 1 : vterm_unicode_width(codepoint);
+    if (place.pendingWrap || place.column + width > columns_) Advance(place, true, advances);
+    if constexpr (kBuild) Put(codepoint, width, place.column);
+    if (place.column + width >= columns_)
+      place.pendingWrap = true;
+    else
+      place.column += width;
+    place.at += static_cast<std::size_t>(length);
+  }
+}
+
+// A cursor that moves ends a pending wrap; one that stays leaves it: a tab
+// in the last column, a carriage return in the first, a line feed that
+// scrolls.
+void SkippedLines::Control(unsigned char c, Place& place, Advances* advances) {
+  if (c == '\n') return Advance(place, false, advances);
+  int column = place.column;
+  if (c == '\r') column = 0;
+  if (c == '\t') column = NextTabStop(column);
+  if (column == place.column) return;
+  place.column = column;
+  place.pendingWrap = false;
+}
+
+// Glyphs one column wide, each in the next column, as long as the row has
+// room; the row's last one leaves a wrap pending.
+void SkippedLines::AsciiRun(std::string_view text, std::span<const SgrSpan> sgrs, Place& place,
+                            Advances* advances) {
+  const std::size_t stop = place.sgr < sgrs.size() ? sgrs[place.sgr].begin : text.size();
+  std::size_t end = place.at;
+  while (end < stop && Printable(static_cast<unsigned char>(text[end]))) ++end;
+  std::size_t left = end - place.at;
+  while (left > 0) {
+    if (place.pendingWrap) Advance(place, true, advances);
+    const auto room = static_cast<std::size_t>(columns_ - place.column);
+    if (left < room) {
+      place.column += static_cast<int>(left);
+      place.at += left;
+      return;
+    }
+    place.at += room;
+    left -= room;
+    place.column = columns_ - 1;
+    place.pendingWrap = true;
+  }
+}
+
+// The row is done: a wrap (`wraps`) or a line feed moves to the row below,
+// or on the region's last row scrolls in a blank one. The first pass notes
+// where each row begins, the second builds them.
+void SkippedLines::Advance(Place& place, bool wraps, Advances* advances) {
+  if (!advances) Finish(wraps);
+  place.scrolled = place.row == bottom_ - 1;
+  if (!place.scrolled) {
+    ++place.row;
+    place.pendingWrap = false;
+  }
+  if (wraps) {
+    place.column = 0;
+    place.pendingWrap = false;
+  }
+  if (advances)
+    advances->Add(place);
+  else
+    StartRow(place, true);
+}
+
+int SkippedLines::NextTabStop(int column) {
+  if (tabStops_.empty()) LearnTabStops();
+  while (column < columns_ - 1)
+    if (tabStops_[static_cast<std::size_t>(++column)]) break;
+  return column;
+}
+
+// libvterm does not tell its tab stops, so they are found by tabbing
+// across its cursor's row: the output goes on from a carriage return
+// anyway.
+void SkippedLines::LearnTabStops() {
+  tabStops_.assign(static_cast<std::size_t>(columns_), false);
+  vterm_input_write(vt_, "\r", 1);
+  VTermPos at{0, 0};
+  for (int last = 0;; last = at.col) {
+    vterm_input_write(vt_, "\t", 1);
+    vterm_state_get_cursorpos(state_, &at);
+    if (at.col <= last || at.col >= columns_ - 1) break;
+    tabStops_[static_cast<std::size_t>(at.col)] = true;
+  }
+}
+
+// As libvterm's screen reads its state's pen into the cells it writes.
+void SkippedLines::ReadPen() {
+  VTermValue value;
+  const auto get = [&](VTermAttr attr) -> const VTermValue& {
+    vterm_state_get_penattr(state_, attr, &value);
+    return value;
+  };
+  pen_ = VTermScreenCell{};
+  pen_.width = 1;
+  pen_.attrs.bold = get(VTERM_ATTR_BOLD).boolean != 0;
+  pen_.attrs.underline = static_cast<unsigned>(get(VTERM_ATTR_UNDERLINE).number) & 3u;
+  pen_.attrs.italic = get(VTERM_ATTR_ITALIC).boolean != 0;
+  pen_.attrs.blink = get(VTERM_ATTR_BLINK).boolean != 0;
+  pen_.attrs.reverse = (get(VTERM_ATTR_REVERSE).boolean != 0) != reverseScreen_;
+  pen_.attrs.strike = get(VTERM_ATTR_STRIKE).boolean != 0;
+  pen_.attrs.font = static_cast<unsigned>(get(VTERM_ATTR_FONT).number) & 15u;
+  pen_.fg = get(VTERM_ATTR_FOREGROUND).color;
+  pen_.bg = get(VTERM_ATTR_BACKGROUND).color;
+}
+
+// A right half keeps the colours its cell had.
+void SkippedLines::Put(std::uint32_t codepoint, int width, int column) {
+  VTermScreenCell& cell = row_[static_cast<std::size_t>(column)];
+  cell.chars[0] = codepoint;
+  cell.chars[1] = 0;
+  cell.attrs = pen_.attrs;
+  cell.fg = pen_.fg;
+  cell.bg = pen_.bg;
+  for (int half = 1; half < width; ++half)
+    row_[static_cast<std::size_t>(column + half)].chars[0] = kRightHalf;
+}
+
+void SkippedLines::Finish(bool continues) {
+  SetWidths(row_);
+  scrollback_.Push(columns_, row_.data(), continues);
+}
+
+// A row scrolled in is the one scrolled up out of its place, erased with
+// the pen; `fromFinished` false: that one was not built, and no mark of a
+// character it held can show.
+void SkippedLines::StartRow(const Place& place, bool fromFinished) {
+  if (!place.scrolled) {
+    const auto begin = region_.begin() + static_cast<std::ptrdiff_t>(Index(place.row, 0));
+    std::copy(begin, begin + columns_, row_.begin());
+    return;
+  }
+  for (VTermScreenCell& cell : row_) {
+    VTermScreenCell blank = pen_;
+    if (fromFinished)
+      std::copy(std::begin(cell.chars) + 1, std::end(cell.chars), std::begin(blank.chars) + 1);
+    cell = blank;
+  }
+}
+
+// The second pass starts where a row begins: libvterm reads the SGRs before
+// it from the last that resets the pen.
+void SkippedLines::Resume(std::span<const SgrSpan> sgrs, std::string_view text,
+                          const Place& place) {
+  std::size_t first = place.sgr;
+  while (first > 0 && !sgrs[first - 1].resets) --first;
+  if (first > 0) --first;
+  std::string pen;
+  for (std::size_t i = first; i < place.sgr; ++i)
+    pen.append(text.substr(sgrs[i].begin, sgrs[i].end - sgrs[i].begin));
+  if (!pen.empty()) vterm_input_write(vt_, pen.data(), pen.size());
+  ReadPen();
+  row_.assign(static_cast<std::size_t>(columns_), pen_);
+  StartRow(place, false);
+}
+
+// libvterm's cursor goes down to the row the layout ended on, which it
+// then finds erased; the output after the text then writes on it and
+// scrolls the region's rows away, all of which but those below it were
+// pushed here or are merged here.
+void SkippedLines::HandOver() {
+  std::string bytes;
+  if (place_.row > emulatorRow_) bytes = "\x1b[" + std::to_string(place_.row - emulatorRow_) + "B";
+  bytes += "\x1b[2K";
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+  emulatorRow_ = place_.row;
+  pushedAlready_ = place_.row;
+  mergeDue_ = true;
+}
+
+// A cell libvterm erased and the output did not write again, or the right
+// half of a wide character written since, holds what the text left there.
+void SkippedLines::Push(int columns, const VTermScreenCell* cells, bool continues) {
+  if (columns != columns_) {
+    pushedAlready_ = 0;
+    mergeDue_ = false;
+  }
+  if (pushedAlready_ > 0) {
+    --pushedAlready_;
+    return;
+  }
+  if (!mergeDue_) return scrollback_.Push(columns, cells, continues);
+  mergeDue_ = false;
+  for (std::size_t c = 0; c < row_.size(); ++c) {
+    const std::uint32_t first = cells[c].chars[0];
+    if (first != 0 && first != kRightHalf) row_[c] = cells[c];
+    if (first == kRightHalf) row_[c].chars[0] = kRightHalf;
+  }
+  Finish(continues);
+}
+
+}  // namespace zcg::terminal
