@@ -3,9 +3,11 @@
 // and one that parses every byte. After every chunk of reads they must agree
 // on every cell, the cursor, the pen, the line attributes, the key modes and
 // the state they report (pending wrap, modes, margins, character sets); at
-// the end also after the queries of every mode, which neither answers. A
-// third libvterm, behind the scanner alone, holds in its pen's font the
-// faint, conceal and overline the scanner follows.
+// the end also after the queries of every mode, which neither answers. They
+// keep as many lines above the top after every chunk, and at the end, pulled
+// back by a screen tall enough for all of them, the lines are the same cell
+// for cell. A third libvterm, behind the scanner alone, holds in its pen's
+// font the faint, conceal and overline the scanner follows.
 //
 // The input makes the output and its reads as FuzzedOutput says; between
 // reads come now and then margins set and reset (regions of one line among
@@ -141,6 +143,27 @@ void Compare(HostedScreen& fast, HostedScreen& full, std::size_t chunk) {
   if (PenFont(a) > 7) Differ("the pen's font, which holds nothing else", chunk);
   if (!(fast.Modes() == full.Modes())) Differ("the key modes", chunk);
   if (!(fast.State() == full.State())) Differ("the state", chunk);
+  if (fast.ScrollbackLines() != full.ScrollbackLines())
+    Differ("the lines kept above the top", chunk);
+}
+
+// The lines kept above the top, pulled back by a screen tall enough for all
+// of them.
+void CompareScrollbacks(HostedScreen& fast, HostedScreen& full, std::size_t chunk) {
+  const int rows = zcg::kRows + static_cast<int>(zcg::terminal::Scrollback::kLines);
+  for (HostedScreen* screen : {&fast, &full}) {
+    screen->PullBack(true);
+    screen->Resize(rows, zcg::kColumns);
+  }
+  VTermScreen* a = vterm_obtain_screen(fast.Emulator());
+  VTermScreen* b = vterm_obtain_screen(full.Emulator());
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < zcg::kColumns; ++column) {
+      VTermScreenCell x{}, y{};
+      vterm_screen_get_cell(a, VTermPos{row, column}, &x);
+      vterm_screen_get_cell(b, VTermPos{row, column}, &y);
+      if (!SameCell(x, y)) Differ("a line pulled back", chunk, row, column);
+    }
 }
 
 // One of the sequences that shape the scrolling region and where the text
@@ -193,5 +216,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fast.Feed(kModeQueries);
   full.Feed(kModeQueries);
   Compare(fast, full, chunk);
+  CompareScrollbacks(fast, full, chunk);
   return 0;
 }

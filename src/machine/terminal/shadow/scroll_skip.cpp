@@ -15,7 +15,7 @@ constexpr std::size_t kShortenBytes = 16 * 1024;
 // Where the lines left out are kept, each time text is left out the rows the
 // scrollback can hold are built from it, so it is left out in larger
 // stretches, of which only the last rows are built.
-constexpr std::size_t kShortenLaidOutBytes = 256 * 1024;
+constexpr std::size_t kShortenLaidOutBytes = 896 * 1024;
 constexpr std::size_t kMostHeldBytes = 1024 * 1024;
 
 // The control sequence begun at the end of `bytes` and not yet ended, if it

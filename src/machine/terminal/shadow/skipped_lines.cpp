@@ -1,5 +1,7 @@
 #include "machine/terminal/shadow/skipped_lines.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
@@ -15,6 +17,15 @@ constexpr std::uint32_t kRightHalf = ~std::uint32_t{0};
 constexpr std::size_t kAllRowsBytes = 2 * Scrollback::kLines;
 
 bool Printable(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+
+// Eight bytes at once: none below 0x20, none from 0x7F on.
+bool AllPrintable(std::uint64_t bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  const std::uint64_t below = (bytes - 0x20 * kOnes) & ~bytes & kHighs;
+  const std::uint64_t del = bytes ^ (0x7F * kOnes);
+  const std::uint64_t dels = (del - kOnes) & ~del & kHighs;
+  return ((bytes & kHighs) | below | dels) == 0;
+}
 
 // A whole UTF-8 character at `at`, as libvterm 0.1.4's decoder reads it: a
 // longer form than needed, a surrogate, U+FFFE and U+FFFF are U+FFFD.
@@ -115,12 +126,20 @@ template <bool kBuild>
 void SkippedLines::Walk(std::string_view text, std::span<const SgrSpan> sgrs, Place& place,
                         Advances* advances) {
   while (place.at < text.size()) {
+    if constexpr (!kBuild) {
+      const bool lineBegins = place.at == 0 || text[place.at - 1] == '\n';
+      if (lineBegins && ShortLine(text, sgrs, place, advances)) continue;
+    }
     if (place.sgr < sgrs.size() && sgrs[place.sgr].begin <= place.at) {
       const SgrSpan& sgr = sgrs[place.sgr++];
+      const std::string_view sequence = text.substr(sgr.begin, sgr.end - sgr.begin);
       if constexpr (kBuild) {
-        vterm_input_write(vt_, text.data() + sgr.begin, sgr.end - sgr.begin);
+        WriteSgrs(sequence);
         ReadPen();
       }
+      for (const char c : sequence)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\x1b')
+          Control(static_cast<unsigned char>(c), place, advances);
       place.at = sgr.end;
       continue;
     }
@@ -162,12 +181,43 @@ void SkippedLines::Control(unsigned char c, Place& place, Advances* advances) {
   place.pendingWrap = false;
 }
 
+// A line that cannot reach the row's end, for fewer bytes of it are not
+// SGR than the columns left (no character is wider than its bytes), and
+// that holds no tab, ends where its line feed is, in the first column after
+// a return, and nothing else of it counts for the rows. Every line feed in
+// plain text comes after a return (or at the start of the run), with
+// nothing but SGRs and tabs since, which leaves no wrap pending.
+bool SkippedLines::ShortLine(std::string_view text, std::span<const SgrSpan> sgrs, Place& place,
+                             Advances* advances) {
+  if (place.pendingWrap) return false;
+  const std::size_t end = text.find('\n', place.at);
+  if (end == std::string_view::npos) return false;
+  const std::string_view line = text.substr(place.at, end - place.at);
+  if (line.find('\t') != std::string_view::npos || line.find('\r') == std::string_view::npos)
+    return false;
+  std::size_t sgr = place.sgr, sgrBytes = 0;
+  for (; sgr < sgrs.size() && sgrs[sgr].begin < end; ++sgr)
+    sgrBytes += sgrs[sgr].end - sgrs[sgr].begin;
+  if (static_cast<std::size_t>(place.column) + line.size() - sgrBytes >=
+      static_cast<std::size_t>(columns_))
+    return false;
+  place.at = end + 1;
+  place.sgr = sgr;
+  place.column = 0;
+  Advance(place, false, advances);
+  return true;
+}
+
 // Glyphs one column wide, each in the next column, as long as the row has
 // room; the row's last one leaves a wrap pending.
 void SkippedLines::AsciiRun(std::string_view text, std::span<const SgrSpan> sgrs, Place& place,
                             Advances* advances) {
   const std::size_t stop = place.sgr < sgrs.size() ? sgrs[place.sgr].begin : text.size();
   std::size_t end = place.at;
+  for (std::uint64_t bytes = 0; end + 8 <= stop; end += 8) {
+    std::memcpy(&bytes, text.data() + end, 8);
+    if (!AllPrintable(bytes)) break;
+  }
   while (end < stop && Printable(static_cast<unsigned char>(text[end]))) ++end;
   std::size_t left = end - place.at;
   while (left > 0) {
@@ -227,6 +277,19 @@ void SkippedLines::LearnTabStops() {
   }
 }
 
+// A control inside a sequence is carried out where it comes; here the
+// layout carries it out, and libvterm reads the SGR alone.
+void SkippedLines::WriteSgrs(std::string_view sequences) {
+  const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\x1b'; };
+  if (std::none_of(sequences.begin(), sequences.end(), control)) {
+    vterm_input_write(vt_, sequences.data(), sequences.size());
+    return;
+  }
+  std::string bare(sequences);
+  std::erase_if(bare, control);
+  vterm_input_write(vt_, bare.data(), bare.size());
+}
+
 // As libvterm's screen reads its state's pen into the cells it writes.
 void SkippedLines::ReadPen() {
   VTermValue value;
@@ -273,11 +336,12 @@ void SkippedLines::StartRow(const Place& place, bool fromFinished) {
     std::copy(begin, begin + columns_, row_.begin());
     return;
   }
+  if (!fromFinished) return row_.assign(row_.size(), pen_);
   for (VTermScreenCell& cell : row_) {
-    VTermScreenCell blank = pen_;
-    if (fromFinished)
-      std::copy(std::begin(cell.chars) + 1, std::end(cell.chars), std::begin(blank.chars) + 1);
-    cell = blank;
+    cell.chars[0] = 0;
+    cell.attrs = pen_.attrs;
+    cell.fg = pen_.fg;
+    cell.bg = pen_.bg;
   }
 }
 
@@ -291,9 +355,8 @@ void SkippedLines::Resume(std::span<const SgrSpan> sgrs, std::string_view text,
   std::string pen;
   for (std::size_t i = first; i < place.sgr; ++i)
     pen.append(text.substr(sgrs[i].begin, sgrs[i].end - sgrs[i].begin));
-  if (!pen.empty()) vterm_input_write(vt_, pen.data(), pen.size());
+  if (!pen.empty()) WriteSgrs(pen);
   ReadPen();
-  row_.assign(static_cast<std::size_t>(columns_), pen_);
   StartRow(place, false);
 }
 

@@ -67,6 +67,9 @@ class SkippedLines {
   template <bool kBuild>
   void Walk(std::string_view text, std::span<const SgrSpan> sgrs, Place& place, Advances* advances);
   void Control(unsigned char c, Place& place, Advances* advances);
+  bool ShortLine(std::string_view text, std::span<const SgrSpan> sgrs, Place& place,
+                 Advances* advances);
+  void WriteSgrs(std::string_view sequences);
   void AsciiRun(std::string_view text, std::span<const SgrSpan> sgrs, Place& place,
                 Advances* advances);
   void Advance(Place& place, bool wraps, Advances* advances);
