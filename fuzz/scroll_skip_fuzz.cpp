@@ -6,8 +6,8 @@
 // the end also after the queries of every mode, which neither answers. They
 // keep as many lines above the top after every chunk, and at the end, pulled
 // back by a screen tall enough for all of them, the lines are the same cell
-// for cell. A third libvterm, behind the scanner alone, holds in its pen's
-// font the faint, conceal and overline the scanner follows.
+// for cell and wrap into the same ones. A third libvterm, behind the scanner alone, holds in its
+// pen's font the faint, conceal and overline the scanner follows.
 //
 // The input makes the output and its reads as FuzzedOutput says; between
 // reads come now and then margins set and reset (regions of one line among
@@ -164,6 +164,8 @@ void CompareScrollbacks(HostedScreen& fast, HostedScreen& full, std::size_t chun
       vterm_screen_get_cell(b, VTermPos{row, column}, &y);
       if (!SameCell(x, y)) Differ("a line pulled back", chunk, row, column);
     }
+  for (int row = 0; row < rows; ++row)
+    if (fast.Continues(row) != full.Continues(row)) Differ("a line's wrap", chunk, row);
 }
 
 // One of the sequences that shape the scrolling region and where the text

@@ -267,7 +267,7 @@ bool HostedScreen::Feeder::KeepsLines(RegionRows region) {
 
 void HostedScreen::Feeder::LeaveOut(std::string_view text, std::span<const SgrSpan> sgrs,
                                     RegionRows region, bool runBegins) {
-  if (runBegins) screen_.skippedLines_.Begin(region.bottom, screen_.reverseScreen_);
+  if (runBegins) screen_.skippedLines_.Begin(region.bottom, screen_.reverseScreen_, screen_.marks_);
   screen_.skippedLines_.LeaveOut(text, sgrs);
 }
 

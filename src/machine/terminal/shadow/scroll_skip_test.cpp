@@ -148,7 +148,8 @@ bool SameCell(const VTermScreenCell& a, const VTermScreenCell& b) {
 }
 
 // The lines both screens keep above their top, pulled back onto a screen
-// tall enough for all of them, compared as libvterm keeps their cells.
+// tall enough for all of them, compared as libvterm keeps their cells, and
+// whether autowrap carried each on into the next.
 void ExpectTheSameScrollback(HostedScreen& fast, HostedScreen& full) {
   ASSERT_EQ(fast.ScrollbackLines(), full.ScrollbackLines());
   const int rows = fast.Rows() + static_cast<int>(Scrollback::kLines);
@@ -166,6 +167,8 @@ void ExpectTheSameScrollback(HostedScreen& fast, HostedScreen& full) {
       ASSERT_TRUE(SameCell(x, y)) << "row " << row << ", column " << column << " of " << rows
                                   << ": " << x.chars[0] << " and " << y.chars[0];
     }
+  for (int row = 0; row < rows; ++row)
+    ASSERT_EQ(fast.Continues(row), full.Continues(row)) << "whether row " << row << " wrapped";
 }
 
 // Feeds the reads to a screen that may leave text out and to one that
@@ -277,6 +280,8 @@ TEST(ScrollSkip, AFloodLeavesTheScreenAsTheFullParseDoes) {
       // wraps it.
       {"short lines over a full screen, from its middle",
        Repeat(std::string(80, 'Z') + "\r\n", 30) + "\x1b[10H" + Lines(3000, "\x1b[0;32m") + "x"},
+      {"short lines over wrapped ones, whose marks they leave",
+       Repeat(std::string(100, 'L') + "\r\n", 15) + "\x1b[3H" + Lines(400) + "x"},
       {"a pending wrap where the flood begins",
        Lines(30) + std::string(80, 'p') + "\x1b[?25l" + Lines(3000) + "x"},
       {"background colours changing line by line",

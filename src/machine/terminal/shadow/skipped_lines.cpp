@@ -78,7 +78,7 @@ SkippedLines::~SkippedLines() = default;
 // The rows above the cursor leave the top before anything the text writes;
 // libvterm will push them again later, when the rest of the output scrolls
 // them away.
-void SkippedLines::Begin(int bottom, bool reverseScreen) {
+void SkippedLines::Begin(int bottom, bool reverseScreen, const WrapMarks& marks) {
   state_ = vterm_obtain_state(vt_);
   screen_ = vterm_obtain_screen(vt_);
   int rows = 0;
@@ -91,7 +91,12 @@ void SkippedLines::Begin(int bottom, bool reverseScreen) {
   for (int row = 0; row < bottom_; ++row)
     for (int column = 0; column < columns_; ++column)
       vterm_screen_get_cell(screen_, VTermPos{row, column}, &region_[Index(row, column)]);
-  for (int row = 0; row < at.row; ++row) scrollback_.Push(columns_, &region_[Index(row, 0)]);
+  regionMarks_.assign(static_cast<std::size_t>(bottom_), 0);
+  for (int row = 0; row < bottom_; ++row)
+    regionMarks_[static_cast<std::size_t>(row)] = marks.Continues(row) ? 1 : 0;
+  for (int row = 0; row < at.row; ++row)
+    scrollback_.Push(columns_, &region_[Index(row, 0)], marks.Continues(row));
+  rowMark_ = marks.Continues(at.row);
   row_.assign(region_.begin() + static_cast<std::ptrdiff_t>(Index(at.row, 0)),
               region_.begin() + static_cast<std::ptrdiff_t>(Index(at.row + 1, 0)));
   place_ = Place{0, 0, at.row, at.col, false, false};
@@ -237,9 +242,11 @@ void SkippedLines::AsciiRun(std::string_view text, std::span<const SgrSpan> sgrs
 
 // The row is done: a wrap (`wraps`) or a line feed moves to the row below,
 // or on the region's last row scrolls in a blank one. The first pass notes
-// where each row begins, the second builds them.
+// where each row begins, the second builds them. A wrap marks the row as
+// carried on into the next only when its last cell was taken (see
+// WrapMarks): a wide character that does not fit leaves it empty.
 void SkippedLines::Advance(Place& place, bool wraps, Advances* advances) {
-  if (!advances) Finish(wraps);
+  if (!advances) Finish(rowMark_ || (wraps && place.pendingWrap));
   place.scrolled = place.row == bottom_ - 1;
   if (!place.scrolled) {
     ++place.row;
@@ -331,6 +338,7 @@ void SkippedLines::Finish(bool continues) {
 // the pen; `fromFinished` false: that one was not built, and no mark of a
 // character it held can show.
 void SkippedLines::StartRow(const Place& place, bool fromFinished) {
+  rowMark_ = !place.scrolled && regionMarks_[static_cast<std::size_t>(place.row)] != 0;
   if (!place.scrolled) {
     const auto begin = region_.begin() + static_cast<std::ptrdiff_t>(Index(place.row, 0));
     std::copy(begin, begin + columns_, row_.begin());
@@ -392,7 +400,7 @@ void SkippedLines::Push(int columns, const VTermScreenCell* cells, bool continue
     if (first != 0 && first != kRightHalf) row_[c] = cells[c];
     if (first == kRightHalf) row_[c].chars[0] = kRightHalf;
   }
-  Finish(continues);
+  Finish(continues || rowMark_);
 }
 
 }  // namespace zcg::terminal

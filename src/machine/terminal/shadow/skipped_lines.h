@@ -10,6 +10,7 @@
 
 #include "machine/terminal/shadow/scroll_skip.h"
 #include "machine/terminal/shadow/scrollback.h"
+#include "machine/terminal/shadow/wrap_marks.h"
 
 // The lines that the skip leaves out of libvterm's work (see ScrollSkip),
 // laid out as libvterm 0.1.4 lays out plain text, so that the scrollback
@@ -45,7 +46,8 @@ class SkippedLines {
   // in a scrolling region of the rows from 0 to before `bottom` (two at
   // least), on a screen at least three columns wide. Everything before it is
   // parsed.
-  void Begin(int bottom, bool reverseScreen);
+  // `marks`: which of the screen's rows autowrap carried on into the next.
+  void Begin(int bottom, bool reverseScreen, const WrapMarks& marks);
   // The text left out, from a carriage return on (see ScrollSkip's
   // Emulator::LeaveOut).
   void LeaveOut(std::string_view text, std::span<const SgrSpan> sgrs);
@@ -95,7 +97,11 @@ class SkippedLines {
   bool reverseScreen_ = false;
   std::vector<VTermScreenCell> region_;  // its rows as the run found them
   std::vector<VTermScreenCell> row_;     // the cursor's, as the full parse has it
-  VTermScreenCell pen_{};                // a blank erased with the pen
+  // Whether each of the region's rows, and the cursor's, continues into the
+  // next: text written over a row leaves its mark as it was.
+  std::vector<char> regionMarks_;
+  bool rowMark_ = false;
+  VTermScreenCell pen_{};  // a blank erased with the pen
   Place place_;
   std::unique_ptr<Advances> advances_;
   std::vector<bool> tabStops_;  // empty until a tab needs them
