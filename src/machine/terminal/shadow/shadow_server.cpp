@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "machine/terminal/shadow/hosted_screen.h"
 #include "machine/terminal/system/fd_io.h"
@@ -81,7 +82,11 @@ void ServeHostedScreen(int input, int output) {
   wire::MessageReader reader;
   std::string picture;
   char bytes[kReadBytes];
+  bool restDue = false;
   for (;;) {
+    // Given back just before the wait, so that what runs on the way to it
+    // is let go of too.
+    if (std::exchange(restDue, false)) ShedCleanPages();
     const ssize_t n = ReadSome(input, bytes, sizeof bytes);
     if (n <= 0) return;
     reader.Add({bytes, static_cast<std::size_t>(n)});
@@ -110,7 +115,7 @@ void ServeHostedScreen(int input, int output) {
           Reflows(hosted, message->payload);
           break;
         case shadow_message::kRest:
-          ShedCleanPages();
+          restDue = true;
           break;
         default:
           break;
