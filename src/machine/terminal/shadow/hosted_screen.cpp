@@ -271,6 +271,8 @@ void HostedScreen::Feeder::LeaveOut(std::string_view text, std::span<const SgrSp
   screen_.skippedLines_.LeaveOut(text, sgrs);
 }
 
+void HostedScreen::Feeder::LeftOutEnds() { screen_.skippedLines_.End(); }
+
 VTerm* HostedScreen::Emulator() const {
   CatchUp();
   return vt_;

@@ -118,6 +118,7 @@ class HostedScreen {
     bool KeepsLines(RegionRows region) override;
     void LeaveOut(std::string_view text, std::span<const SgrSpan> sgrs, RegionRows region,
                   bool runBegins) override;
+    void LeftOutEnds() override;
 
    private:
     HostedScreen& screen_;

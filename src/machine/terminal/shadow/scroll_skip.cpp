@@ -12,10 +12,6 @@ constexpr std::size_t kPieceBytes = 4096;
 // Held-back text is shortened once it grows past this, and handed over whole
 // past the second, when too few lines end in it to shorten it.
 constexpr std::size_t kShortenBytes = 16 * 1024;
-// Where the lines left out are kept, each time text is left out the rows the
-// scrollback can hold are built from it, so it is left out in larger
-// stretches, of which only the last rows are built.
-constexpr std::size_t kShortenLaidOutBytes = 896 * 1024;
 constexpr std::size_t kMostHeldBytes = 1024 * 1024;
 
 // The control sequence begun at the end of `bytes` and not yet ended, if it
@@ -135,6 +131,7 @@ void ScrollSkip::BeginRun(std::uint64_t at, RegionRows region) {
 void ScrollSkip::EndRun(std::uint64_t upTo) {
   if (run_) {
     if (const std::optional<Skip> skip = FindSkip()) LeaveOut(*skip);
+    if (run_->laidOut) emulator_.LeftOutEnds();
     run_.reset();
   }
   WriteUpTo(upTo);
@@ -142,7 +139,7 @@ void ScrollSkip::EndRun(std::uint64_t upTo) {
 
 // Keeps what is held back short while plain text goes on.
 void ScrollSkip::Shorten() {
-  if (held_.size() < (run_->keepsLines ? kShortenLaidOutBytes : kShortenBytes)) return;
+  if (held_.size() < kShortenBytes) return;
   if (const std::optional<Skip> skip = FindSkip()) LeaveOut(*skip);
   if (held_.size() < kMostHeldBytes) return;
   EndRun(HeldEnd());

@@ -86,6 +86,9 @@ class ScrollSkip {
       static_cast<void>(region);
       static_cast<void>(runBegins);
     }
+    // Where KeepsLines: the run's text left out has all been handed over,
+    // and what follows it is written next.
+    virtual void LeftOutEnds() {}
   };
 
   // `skip` false: every byte is parsed, in the same writes.

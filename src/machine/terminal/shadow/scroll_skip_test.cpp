@@ -174,11 +174,14 @@ void ExpectTheSameScrollback(HostedScreen& fast, HostedScreen& full) {
 // Feeds the reads to a screen that may leave text out and to one that
 // parses every byte, and compares what they show, the state they report and
 // the lines they keep above the top.
-void ExpectTheSameScreen(const std::vector<std::string_view>& reads) {
+// `looking`: the screen is read after every read, as wakes would, which
+// hands over what is held.
+void ExpectTheSameScreen(const std::vector<std::string_view>& reads, bool looking = false) {
   HostedScreen fast(true), full(false);
   for (std::string_view read : reads) {
     fast.Feed(read);
     full.Feed(read);
+    if (looking) fast.Cursor();
   }
   CellGrid a, b;
   fast.ReadCells(a);
@@ -320,6 +323,20 @@ TEST(ScrollSkip, AFloodLeavesTheScreenAsTheFullParseDoes) {
     for (std::size_t at = 0; at < c.output.size(); at += 777)
       reads.push_back(std::string_view(c.output).substr(at, 777));
     ExpectTheSameScreen(reads);
+  }
+}
+
+// A screen read in the middle of a flood ends what the skip held there, and
+// the next plain text begins afresh, however little of it there is.
+TEST(ScrollSkip, AFloodLookedAtAllAlongLeavesTheScreenAsTheFullParseDoes) {
+  const std::string status = "\x1b[25H\x1b[7mstatus\x1b[m\x1b[1;24r\x1b[24H";
+  const std::string output = Repeat(status + Lines(40, "\x1b[0;36m"), 30) + Lines(600);
+  for (const std::size_t read : {std::size_t{64}, std::size_t{256}, std::size_t{1000}}) {
+    SCOPED_TRACE(read);
+    std::vector<std::string_view> reads;
+    for (std::size_t at = 0; at < output.size(); at += read)
+      reads.push_back(std::string_view(output).substr(at, read));
+    ExpectTheSameScreen(reads, true);
   }
 }
 

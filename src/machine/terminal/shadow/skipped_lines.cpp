@@ -12,11 +12,20 @@ namespace {
 // What libvterm's screen holds in the right half of a wide character.
 constexpr std::uint32_t kRightHalf = ~std::uint32_t{0};
 
+// Text left out is laid out once this much has gathered, of which only the
+// rows the scrollback can hold are built.
+constexpr std::size_t kGatheredBytes = 1024 * 1024;
+
 // Text no longer than this holds fewer rows than the scrollback keeps
 // (every row takes a byte at least), so all of them are built at once.
 constexpr std::size_t kAllRowsBytes = 2 * Scrollback::kLines;
 
 bool Printable(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+
+bool ControlFree(std::string_view sequence) {
+  return std::none_of(sequence.begin(), sequence.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\x1b'; });
+}
 
 // Eight bytes at once: none below 0x20, none from 0x7F on.
 bool AllPrintable(std::uint64_t bytes) {
@@ -53,21 +62,38 @@ void SetWidths(std::span<VTermScreenCell> cells) {
 
 }  // namespace
 
-// The places the first pass finds where rows begin: the last kLines + 1 of
-// them, the oldest of which the second pass starts from.
+// What the first pass finds: how many rows end in the text, and where the
+// last kLines + 1 lines begin, with the rows ended before each; the second
+// pass starts at the latest of them after which the scrollback's worth of
+// rows ends.
 class SkippedLines::Advances {
  public:
   void Clear() {
-    places_.resize(Scrollback::kLines + 1);
-    count_ = 0;
+    lines_.resize(Scrollback::kLines + 1);
+    lineCount_ = rows_ = 0;
   }
-  void Add(const Place& place) { places_[count_++ % places_.size()] = place; }
-  bool Overflowed() const { return count_ > places_.size(); }
-  const Place& Oldest() const { return places_[count_ % places_.size()]; }
+  void Wrapped(std::size_t rows) { rows_ += rows; }
+  void LineFed(const Place& place) {
+    ++rows_;
+    lines_[lineCount_++ % lines_.size()] = {place, rows_};
+  }
+  const Place* Start() const {
+    const std::size_t kept = std::min(lineCount_, lines_.size());
+    for (std::size_t back = 1; back <= kept; ++back) {
+      const Line& line = lines_[(lineCount_ - back) % lines_.size()];
+      if (rows_ - line.rowsBefore >= Scrollback::kLines) return &line.place;
+    }
+    return nullptr;
+  }
 
  private:
-  std::vector<Place> places_;
-  std::size_t count_ = 0;
+  struct Line {
+    Place place;
+    std::size_t rowsBefore = 0;
+  };
+  std::vector<Line> lines_;
+  std::size_t lineCount_ = 0;
+  std::size_t rows_ = 0;
 };
 
 SkippedLines::SkippedLines(VTerm* vt, Scrollback& scrollback)
@@ -108,6 +134,22 @@ void SkippedLines::Begin(int bottom, bool reverseScreen, const WrapMarks& marks)
 }
 
 void SkippedLines::LeaveOut(std::string_view text, std::span<const SgrSpan> sgrs) {
+  const std::size_t offset = text_.size();
+  text_.append(text);
+  for (const SgrSpan& sgr : sgrs)
+    sgrs_.push_back({offset + sgr.begin, offset + sgr.end, sgr.resets});
+  layOutDue_ = true;
+  if (text_.size() >= kGatheredBytes) LayOut();
+}
+
+void SkippedLines::End() {
+  if (layOutDue_) LayOut();
+  if (text_.capacity() > 2 * kGatheredBytes) std::string().swap(text_);
+}
+
+void SkippedLines::LayOut() {
+  const std::string_view text = text_;
+  const std::span<const SgrSpan> sgrs = sgrs_;
   Place place = place_;
   place.at = place.sgr = 0;
   if (text.size() > kAllRowsBytes) {
@@ -115,14 +157,17 @@ void SkippedLines::LeaveOut(std::string_view text, std::span<const SgrSpan> sgrs
     advances_->Clear();
     Place walked = place;
     Walk<false>(text, sgrs, walked, advances_.get());
-    if (advances_->Overflowed()) {
-      place = advances_->Oldest();
+    if (const Place* start = advances_->Start()) {
+      place = *start;
       Resume(sgrs, text, place);
     }
   }
   Walk<true>(text, sgrs, place, nullptr);
   place_ = place;
   HandOver();
+  text_.clear();
+  sgrs_.clear();
+  layOutDue_ = false;
 }
 
 // Each SGR is read by libvterm where it comes; a printable ASCII run the
@@ -133,7 +178,7 @@ void SkippedLines::Walk(std::string_view text, std::span<const SgrSpan> sgrs, Pl
   while (place.at < text.size()) {
     if constexpr (!kBuild) {
       const bool lineBegins = place.at == 0 || text[place.at - 1] == '\n';
-      if (lineBegins && ShortLine(text, sgrs, place, advances)) continue;
+      if (lineBegins && SimpleLine(text, sgrs, place, advances)) continue;
     }
     if (place.sgr < sgrs.size() && sgrs[place.sgr].begin <= place.at) {
       const SgrSpan& sgr = sgrs[place.sgr++];
@@ -186,29 +231,59 @@ void SkippedLines::Control(unsigned char c, Place& place, Advances* advances) {
   place.pendingWrap = false;
 }
 
-// A line that cannot reach the row's end, for fewer bytes of it are not
-// SGR than the columns left (no character is wider than its bytes), and
-// that holds no tab, ends where its line feed is, in the first column after
-// a return, and nothing else of it counts for the rows. Every line feed in
+// A line of printable ASCII, SGRs and returns after all its text, which
+// then wraps only where its glyphs fill a row, or one that cannot reach
+// the row's end at all, for fewer bytes of it are not SGR than the columns
+// left (no character is wider than its bytes), is taken whole: only where it
+// ends counts, in the first column after the return. Every line feed in
 // plain text comes after a return (or at the start of the run), with
 // nothing but SGRs and tabs since, which leaves no wrap pending.
-bool SkippedLines::ShortLine(std::string_view text, std::span<const SgrSpan> sgrs, Place& place,
-                             Advances* advances) {
+bool SkippedLines::SimpleLine(std::string_view text, std::span<const SgrSpan> sgrs, Place& place,
+                              Advances* advances) {
   if (place.pendingWrap) return false;
   const std::size_t end = text.find('\n', place.at);
   if (end == std::string_view::npos) return false;
-  const std::string_view line = text.substr(place.at, end - place.at);
-  if (line.find('\t') != std::string_view::npos || line.find('\r') == std::string_view::npos)
-    return false;
-  std::size_t sgr = place.sgr, sgrBytes = 0;
-  for (; sgr < sgrs.size() && sgrs[sgr].begin < end; ++sgr)
-    sgrBytes += sgrs[sgr].end - sgrs[sgr].begin;
-  if (static_cast<std::size_t>(place.column) + line.size() - sgrBytes >=
-      static_cast<std::size_t>(columns_))
-    return false;
+  std::size_t glyphs = 0, others = 0, sgr = place.sgr;
+  bool returned = false;
+  for (std::size_t at = place.at; at < end;) {
+    if (sgr < sgrs.size() && sgrs[sgr].begin <= at) {
+      const SgrSpan& span = sgrs[sgr++];
+      if (span.end > end || !ControlFree(text.substr(span.begin, span.end - span.begin)))
+        return false;
+      at = span.end;
+      continue;
+    }
+    const std::size_t stop = sgr < sgrs.size() ? std::min(sgrs[sgr].begin, end) : end;
+    for (std::uint64_t bytes = 0; !returned && at + 8 <= stop && others == 0; at += 8) {
+      std::memcpy(&bytes, text.data() + at, 8);
+      if (!AllPrintable(bytes)) break;
+      glyphs += 8;
+    }
+    for (; at < stop; ++at) {
+      const auto c = static_cast<unsigned char>(text[at]);
+      if (c == '\r') {
+        returned = true;
+      } else if (returned || c == '\t' || c < 0x20 || c == 0x7F) {
+        return false;
+      } else {
+        ++(c < 0x80 ? glyphs : others);
+      }
+    }
+  }
+  if (!returned) return false;
+  const std::size_t room = static_cast<std::size_t>(columns_ - place.column);
+  std::size_t wraps = 0;
+  if (others > 0) {
+    if (glyphs + others >= room) return false;
+  } else if (glyphs > room) {
+    wraps = (glyphs - room - 1) / static_cast<std::size_t>(columns_) + 1;
+  }
   place.at = end + 1;
   place.sgr = sgr;
   place.column = 0;
+  const auto below = static_cast<std::size_t>(bottom_ - 1 - place.row);
+  place.row += static_cast<int>(std::min(wraps, below));
+  advances->Wrapped(wraps);
   Advance(place, false, advances);
   return true;
 }
@@ -256,10 +331,12 @@ void SkippedLines::Advance(Place& place, bool wraps, Advances* advances) {
     place.column = 0;
     place.pendingWrap = false;
   }
-  if (advances)
-    advances->Add(place);
-  else
+  if (!advances)
     StartRow(place, true);
+  else if (wraps)
+    advances->Wrapped(1);
+  else
+    advances->LineFed(place);
 }
 
 int SkippedLines::NextTabStop(int column) {

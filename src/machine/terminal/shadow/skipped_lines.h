@@ -49,8 +49,11 @@ class SkippedLines {
   // `marks`: which of the screen's rows autowrap carried on into the next.
   void Begin(int bottom, bool reverseScreen, const WrapMarks& marks);
   // The text left out, from a carriage return on (see ScrollSkip's
-  // Emulator::LeaveOut).
+  // Emulator::LeaveOut). It is laid out when much of it has gathered, and
+  // at the end of the run.
   void LeaveOut(std::string_view text, std::span<const SgrSpan> sgrs);
+  // The run's text left out has all come: what follows is parsed next.
+  void End();
   // libvterm pushes a line while a layout's rows are not all accounted for.
   bool Active() const { return pushedAlready_ > 0 || mergeDue_; }
   void Push(int columns, const VTermScreenCell* cells, bool continues);
@@ -69,8 +72,8 @@ class SkippedLines {
   template <bool kBuild>
   void Walk(std::string_view text, std::span<const SgrSpan> sgrs, Place& place, Advances* advances);
   void Control(unsigned char c, Place& place, Advances* advances);
-  bool ShortLine(std::string_view text, std::span<const SgrSpan> sgrs, Place& place,
-                 Advances* advances);
+  bool SimpleLine(std::string_view text, std::span<const SgrSpan> sgrs, Place& place,
+                  Advances* advances);
   void WriteSgrs(std::string_view sequences);
   void AsciiRun(std::string_view text, std::span<const SgrSpan> sgrs, Place& place,
                 Advances* advances);
@@ -82,6 +85,7 @@ class SkippedLines {
   void Finish(bool continues);
   void StartRow(const Place& place, bool fromFinished);
   void Resume(std::span<const SgrSpan> sgrs, std::string_view text, const Place& place);
+  void LayOut();
   void HandOver();
   std::size_t Index(int row, int column) const {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
@@ -103,6 +107,12 @@ class SkippedLines {
   bool rowMark_ = false;
   VTermScreenCell pen_{};  // a blank erased with the pen
   Place place_;
+  // What has been left out since the layout last ended, and its SGRs: of a
+  // long stretch only the last rows are built, and libvterm has not read
+  // its SGRs yet.
+  std::string text_;
+  std::vector<SgrSpan> sgrs_;
+  bool layOutDue_ = false;  // text was left out since, if only an empty one
   std::unique_ptr<Advances> advances_;
   std::vector<bool> tabStops_;  // empty until a tab needs them
   int emulatorRow_ = 0;         // libvterm's cursor row
