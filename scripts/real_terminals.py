@@ -485,9 +485,50 @@ class Sakura(XTerminal):
         return ["sakura", "-c", str(cols), "-r", str(rows), "-x", str(command)]
 
 
-TERMINALS = {"xterm": Xterm, "sakura": Sakura, "tmux": Tmux, "tmux-split": TmuxSplit}
-PACKAGES = {"xterm": ["xterm"], "sakura": ["sakura", "libvte-2.91-0"], "tmux": ["tmux"],
-            "tmux-split": ["tmux"]}
+class Urxvt(XTerminal):
+    """rxvt-unicode, with its stock border of two pixels around the cells.
+    Alt sends Esc first by its own default (meta8 off)."""
+
+    name = "urxvt"
+    pad = 4
+    origin = (2, 2)
+
+    def command_line(self, cols: int, rows: int, command: Path) -> list[str]:
+        return ["urxvt", "-fn", "xft:DejaVu Sans Mono:size=9", "-fg", FOREGROUND, "-bg", BACKGROUND,
+                "-cr", "#%02x%02x%02x" % CURSOR_RGB, "+sb", "-sl", "2000", "+bc", "-b", "2",
+                "-geometry", f"{cols}x{rows}+0+0", "-e", str(command)]
+
+
+class Kitty(XTerminal):
+    """kitty, drawn by OpenGL: mesa's software renderer stands in for a
+    GPU under Xvfb. It sizes a window a pixel wider and taller than its
+    cells."""
+
+    name = "kitty"
+    pad = 1
+
+    def setup(self, work: Path) -> None:
+        super().setup(work)
+        self.env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+
+    def command_line(self, cols: int, rows: int, command: Path) -> list[str]:
+        options = {"font_family": "DejaVu Sans Mono", "font_size": "9", "foreground": FOREGROUND,
+                   "background": BACKGROUND, "cursor": "#%02x%02x%02x" % CURSOR_RGB,
+                   "cursor_shape": "block", "cursor_blink_interval": "0", "scrollback_lines": "2000",
+                   "window_padding_width": "0", "remember_window_size": "no",
+                   "initial_window_width": f"{cols}c", "initial_window_height": f"{rows}c",
+                   "shell_integration": "disabled", "enable_audio_bell": "no",
+                   "confirm_os_window_close": "0", "update_check_interval": "0"}
+        line = ["kitty", "--config", "NONE"]
+        for key, value in options.items():
+            line += ["-o", f"{key}={value}"]
+        return line + [str(command)]
+
+
+TERMINALS = {"xterm": Xterm, "sakura": Sakura, "urxvt": Urxvt, "kitty": Kitty, "tmux": Tmux,
+             "tmux-split": TmuxSplit}
+PACKAGES = {"xterm": ["xterm"], "sakura": ["sakura", "libvte-2.91-0"], "urxvt": ["rxvt-unicode"],
+            "kitty": ["kitty"], "tmux": ["tmux"], "tmux-split": ["tmux"]}
 
 
 def versions(names: list[str]) -> str:
