@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 
 namespace zcg::terminal {
@@ -39,21 +40,31 @@ bool TheKernels(const dl_phdr_info& object) {
   return false;
 }
 
+struct Pages {
+  std::uintptr_t begin = 0;
+  std::uintptr_t end = 0;
+};
+
 // The whole pages inside each segment that is never written; a page shared
-// with a writable neighbour is kept.
+// with a writable neighbour is kept. All are found before any goes: the
+// first segment holds the list of them, which would come back at once.
 int ShedObject(dl_phdr_info* object, std::size_t, void*) {
   if (TheKernels(*object) || PatchedInPlace(*object)) return 0;
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  for (int i = 0; i < object->dlpi_phnum; ++i) {
+  std::array<Pages, 8> found;  // objects have four or five
+  std::size_t count = 0;
+  for (int i = 0; i < object->dlpi_phnum && count < found.size(); ++i) {
     const ElfW(Phdr)& segment = object->dlpi_phdr[i];
     if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) != 0) continue;
     const std::uintptr_t start = object->dlpi_addr + segment.p_vaddr;
-    const std::uintptr_t begin = (start + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (start + segment.p_memsz) & ~(page - 1);
-    // One that refuses only keeps its pages, which is what it would have
-    // done unasked.
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    found[count++] = {(start + page - 1) & ~(page - 1), (start + segment.p_memsz) & ~(page - 1)};
   }
+  // One that refuses only keeps its pages, which is what it would have done
+  // unasked.
+  for (std::size_t i = 0; i < count; ++i)
+    if (found[i].end > found[i].begin)
+      madvise(reinterpret_cast<void*>(found[i].begin), found[i].end - found[i].begin,
+              MADV_DONTNEED);
   return 0;
 }
 
