@@ -313,7 +313,14 @@ TEST(ScrollSkip, AFloodLeavesTheScreenAsTheFullParseDoes) {
        "\x1b[3g\x1b[6G\x1bH\x1b[30G\x1bH\r" + Repeat("\ta\tbb\t\tc\r\n", 3000)},
       {"under reverse screen mode", "\x1b[?5h" + Lines(3000, "\x1b[0;7m") + "\x1b[?5lx"},
       {"a region at the screen's top", "\x1b[1;20r\x1b[20H" + Lines(3000, "\x1b[0;31m") + "x"},
-      {"a flood far longer than is held at once", Lines(40000, "\x1b[m\x1b[33m") + "x"},
+      {"a flood far longer than is held at once",
+       [] {
+         std::string text;
+         for (int n = 0; n < 120000; ++n)
+           text += (n == 60000 ? "\x1b[1;4" : "\x1b[4") + std::to_string(n % 7) + "m" +
+                   std::to_string(n) + "\r\n";
+         return text + "x";
+       }()},
       {"the cursor below the region", Lines(30) + "\x1b[1;10r\x1b[20H" + Lines(1000) + "x"},
       {"the cursor above the region", Lines(30) + "\x1b[10;20r\x1b[3H" + Lines(1000) + "x"},
   };

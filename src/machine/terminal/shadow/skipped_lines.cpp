@@ -139,7 +139,31 @@ void SkippedLines::LeaveOut(std::string_view text, std::span<const SgrSpan> sgrs
   for (const SgrSpan& sgr : sgrs)
     sgrs_.push_back({offset + sgr.begin, offset + sgr.end, sgr.resets});
   layOutDue_ = true;
-  if (text_.size() >= kGatheredBytes) LayOut();
+  if (text_.size() >= kGatheredBytes) Shorten();
+}
+
+// Of what has gathered, the rows before the scrollback's worth at its end
+// can only be pushed out again: the text goes on from where that worth
+// begins, with libvterm's pen as the text left it there.
+void SkippedLines::Shorten() {
+  const std::string_view text = text_;
+  const std::span<const SgrSpan> sgrs = sgrs_;
+  Place place = place_;
+  place.at = place.sgr = 0;
+  if (!advances_) advances_ = std::make_unique<Advances>();
+  advances_->Clear();
+  Walk<false>(text, sgrs, place, advances_.get());
+  const Place* start = advances_->Start();
+  if (!start) return LayOut();
+  sgrsRead_ = 0;
+  CatchUpSgrs(text, sgrs, start->sgr);
+  ReadPen();
+  StartRow(*start, false);
+  place_ = *start;
+  for (std::size_t i = start->sgr; i < sgrs_.size(); ++i)
+    sgrs_[i - start->sgr] = {sgrs_[i].begin - start->at, sgrs_[i].end - start->at, sgrs_[i].resets};
+  sgrs_.resize(sgrs_.size() - start->sgr);
+  text_.erase(0, start->at);
 }
 
 void SkippedLines::End() {
@@ -152,6 +176,8 @@ void SkippedLines::LayOut() {
   const std::span<const SgrSpan> sgrs = sgrs_;
   Place place = place_;
   place.at = place.sgr = 0;
+  sgrsRead_ = 0;
+  knownPens_ = 0;
   if (text.size() > kAllRowsBytes) {
     if (!advances_) advances_ = std::make_unique<Advances>();
     advances_->Clear();
@@ -163,6 +189,7 @@ void SkippedLines::LayOut() {
     }
   }
   Walk<true>(text, sgrs, place, nullptr);
+  CatchUpSgrs(text, sgrs, sgrs.size());
   place_ = place;
   HandOver();
   text_.clear();
@@ -183,10 +210,7 @@ void SkippedLines::Walk(std::string_view text, std::span<const SgrSpan> sgrs, Pl
     if (place.sgr < sgrs.size() && sgrs[place.sgr].begin <= place.at) {
       const SgrSpan& sgr = sgrs[place.sgr++];
       const std::string_view sequence = text.substr(sgr.begin, sgr.end - sgr.begin);
-      if constexpr (kBuild) {
-        WriteSgrs(sequence);
-        ReadPen();
-      }
+      if constexpr (kBuild) ReadSgr(text, sgrs, place.sgr - 1);
       for (const char c : sequence)
         if (static_cast<unsigned char>(c) < 0x20 && c != '\x1b')
           Control(static_cast<unsigned char>(c), place, advances);
@@ -374,6 +398,45 @@ void SkippedLines::WriteSgrs(std::string_view sequences) {
   vterm_input_write(vt_, bare.data(), bare.size());
 }
 
+// The same SGR on the same pen makes the same pen, and a log's lines use
+// few: a pen libvterm made once is taken again without asking it. It is
+// asked with the SGRs it has not read yet, from the last that resets the
+// pen, so that its pen is the text's own wherever it is asked.
+void SkippedLines::ReadSgr(std::string_view text, std::span<const SgrSpan> sgrs,
+                           std::size_t index) {
+  const std::string_view sequence =
+      text.substr(sgrs[index].begin, sgrs[index].end - sgrs[index].begin);
+  const auto samePen = [](const VTermScreenCell& a, const VTermScreenCell& b) {
+    return std::memcmp(&a.attrs, &b.attrs, sizeof a.attrs) == 0 &&
+           std::memcmp(&a.fg, &b.fg, sizeof a.fg) == 0 &&
+           std::memcmp(&a.bg, &b.bg, sizeof a.bg) == 0;
+  };
+  const std::size_t known = std::min(knownPens_, pens_.size());
+  for (std::size_t i = 0; i < known; ++i) {
+    if (pens_[i].sgr != sequence || !samePen(pens_[i].before, pen_)) continue;
+    pen_ = pens_[i].after;
+    return;
+  }
+  KnownPen& entry = pens_[knownPens_++ % pens_.size()];
+  entry.before = pen_;
+  entry.sgr = sequence;
+  CatchUpSgrs(text, sgrs, index + 1);
+  ReadPen();
+  entry.after = pen_;
+}
+
+void SkippedLines::CatchUpSgrs(std::string_view text, std::span<const SgrSpan> sgrs,
+                               std::size_t end) {
+  std::size_t first = end;
+  while (first > sgrsRead_ && !sgrs[first - 1].resets) --first;
+  if (first > sgrsRead_) --first;
+  std::string sequences;
+  for (std::size_t i = first; i < end; ++i)
+    sequences.append(text.substr(sgrs[i].begin, sgrs[i].end - sgrs[i].begin));
+  if (!sequences.empty()) WriteSgrs(sequences);
+  sgrsRead_ = std::max(sgrsRead_, end);
+}
+
 // As libvterm's screen reads its state's pen into the cells it writes.
 void SkippedLines::ReadPen() {
   VTermValue value;
@@ -434,13 +497,7 @@ void SkippedLines::StartRow(const Place& place, bool fromFinished) {
 // it from the last that resets the pen.
 void SkippedLines::Resume(std::span<const SgrSpan> sgrs, std::string_view text,
                           const Place& place) {
-  std::size_t first = place.sgr;
-  while (first > 0 && !sgrs[first - 1].resets) --first;
-  if (first > 0) --first;
-  std::string pen;
-  for (std::size_t i = first; i < place.sgr; ++i)
-    pen.append(text.substr(sgrs[i].begin, sgrs[i].end - sgrs[i].begin));
-  if (!pen.empty()) WriteSgrs(pen);
+  CatchUpSgrs(text, sgrs, place.sgr);
   ReadPen();
   StartRow(place, false);
 }

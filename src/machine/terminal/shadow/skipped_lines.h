@@ -1,6 +1,7 @@
 #pragma once
 #include <vterm.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -75,6 +76,8 @@ class SkippedLines {
   bool SimpleLine(std::string_view text, std::span<const SgrSpan> sgrs, Place& place,
                   Advances* advances);
   void WriteSgrs(std::string_view sequences);
+  void ReadSgr(std::string_view text, std::span<const SgrSpan> sgrs, std::size_t index);
+  void CatchUpSgrs(std::string_view text, std::span<const SgrSpan> sgrs, std::size_t end);
   void AsciiRun(std::string_view text, std::span<const SgrSpan> sgrs, Place& place,
                 Advances* advances);
   void Advance(Place& place, bool wraps, Advances* advances);
@@ -85,6 +88,7 @@ class SkippedLines {
   void Finish(bool continues);
   void StartRow(const Place& place, bool fromFinished);
   void Resume(std::span<const SgrSpan> sgrs, std::string_view text, const Place& place);
+  void Shorten();
   void LayOut();
   void HandOver();
   std::size_t Index(int row, int column) const {
@@ -112,7 +116,16 @@ class SkippedLines {
   // its SGRs yet.
   std::string text_;
   std::vector<SgrSpan> sgrs_;
-  bool layOutDue_ = false;  // text was left out since, if only an empty one
+  bool layOutDue_ = false;    // text was left out since, if only an empty one
+  std::size_t sgrsRead_ = 0;  // of those, by libvterm
+  // Pens libvterm made of an SGR (in the text) on another pen.
+  struct KnownPen {
+    VTermScreenCell before{};
+    std::string_view sgr;
+    VTermScreenCell after{};
+  };
+  std::array<KnownPen, 16> pens_{};
+  std::size_t knownPens_ = 0;
   std::unique_ptr<Advances> advances_;
   std::vector<bool> tabStops_;  // empty until a tab needs them
   int emulatorRow_ = 0;         // libvterm's cursor row
