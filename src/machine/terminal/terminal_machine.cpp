@@ -193,11 +193,11 @@ void TerminalMachine::Wake() {
 
 // What the terminal sent while it was asked is typed for the program, the
 // application's answers among it.
-void TerminalMachine::CheckTheCopy(ScreenPicture& picture, int answersDue) {
+void TerminalMachine::CheckTheCopy(ScreenPicture& picture, int answersDue, bool paintsEveryCell) {
   std::string typed;
   const std::optional<CursorPosition> shown = relay_.AskTheCursor(answersDue, typed);
   if (!typed.empty()) keys_.Add(typed, Clock::now());
-  outOfStep_ = shown && !relay_.CheckTheCopy(picture, *shown);
+  outOfStep_ = shown && !relay_.CheckTheCopy(picture, *shown, paintsEveryCell);
 }
 
 // For a signal that ends the machine: every cell of the window as the wake
@@ -280,7 +280,7 @@ void TerminalMachine::FollowAResizeAwake() {
   ScreenPicture picture = relay_.PictureAtWake();
   if (session_.CursorParked()) {
     const bool outOfStep = outOfStep_;
-    CheckTheCopy(picture, keys_.PositionReportsExpected());
+    CheckTheCopy(picture, keys_.PositionReportsExpected(), /*paintsEveryCell=*/true);
     outOfStep_ = outOfStep_ || outOfStep;
   }
   if (!relay_.FitsTheProgram()) return StepAside(std::move(picture));

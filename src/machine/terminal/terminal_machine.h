@@ -75,7 +75,7 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
  private:
   ApplicationRun Sleep(ServiceHooks* hooks);
   void Wake();
-  void CheckTheCopy(ScreenPicture& picture, int answersDue);
+  void CheckTheCopy(ScreenPicture& picture, int answersDue, bool paintsEveryCell = false);
   void FollowAResizeAwake();
   void StepAside(ScreenPicture picture);
   void ComeBack();

@@ -352,16 +352,16 @@ bool Relay::WaitForTyping(Clock::time_point until) {
   }
 }
 
-bool Relay::CheckTheCopy(ScreenPicture& picture, CursorPosition shows) {
+bool Relay::CheckTheCopy(ScreenPicture& picture, CursorPosition shows, bool paintsEveryCell) {
   const int row = std::clamp(shows.row - 1, 0, picture.state.rows - 1);
   const int column = std::clamp(shows.column - 1, 0, picture.state.columns - 1);
   const auto inStep = [&](const ScreenState& state) {
-    return state.cursorRow == row && state.cursorColumn == column;
+    return state.cursorRow == row && (paintsEveryCell || state.cursorColumn == column);
   };
   const bool grew = std::exchange(grewSinceCheck_, false);
   if (inStep(picture.state)) return true;
   const int rows = row - picture.state.cursorRow;
-  if (shadow_ && column == picture.state.cursorColumn) {
+  if (shadow_ && (paintsEveryCell || column == picture.state.cursorColumn)) {
     if (grew) shadow_->PullBack(rows > 0);
     shadow_->Shift(rows);
     ScreenPicture shifted = shadow_->Picture();

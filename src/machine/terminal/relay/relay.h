@@ -109,7 +109,14 @@ class Relay {
   // pulls back, and the picture is taken again. False when the cursors
   // still differ: the picture then holds the terminal's cursor, so that the
   // window is placed by it and the hand-back puts it there.
-  bool CheckTheCopy(ScreenPicture& picture, CursorPosition shows);
+  //
+  // `paintsEveryCell`: every cell of the screen and then the cursor are
+  // painted from the picture (a resize with the pop-up up), so only the
+  // rows are checked: the cursor's column within them is the shadow's. The
+  // pop-up's own cells stand on the cursor's row then, and a terminal may
+  // move the cursor among them (kitty 0.26 puts it a column to the right of
+  // where it was when there is text after it).
+  bool CheckTheCopy(ScreenPicture& picture, CursorPosition shows, bool paintsEveryCell = false);
 
   struct Signals {
     bool stop = false;     // SIGTSTP: Stop() is the caller's to call
