@@ -1,19 +1,25 @@
 // Output of scrolls, erases, insertions, deletions, both screens and SGRs
-// that name colours 0 to 15 both ways, or RGB colours (all red 1, green 4)
-// with colons but without the colour space, fed to the shadow's screen, and
-// the same output to a bare libvterm with every colour named by number
+// that name colours 0 to 15 both ways, or RGB colours with colons (all red
+// 1) without the colour space (green 4) or with it (green 5), in SGRs of up
+// to 30 parameters, longer than libvterm takes, fed to the shadow's screen,
+// and the same output to a bare libvterm with every colour named by number
 // written as an RGB colour of its own instead (38;5;n as 38;2;1;2;n, 38:5:n
-// as 38;2;1;3;n) and those RGB colours with semicolons (38:2:1:4:n as
-// 38;2;1;4;n): libvterm then moves and erases what stands for the form with
-// the cells, and the shadow's forms must match it cell for cell. The input's
-// bytes pick the elements of the output; the shadow reads it in random
-// pieces, and leaves out of libvterm what the skip may.
+// as 38;2;1;3;n), those RGB colours with semicolons (38:2:1:4:n as
+// 38;2;1;4;n, 38:2::1:5:n as 38;2;1;5;n), and each attribute of an SGR in
+// one of its own: libvterm then moves and erases what stands for the form
+// with the cells, and the shadow's forms must match it cell for cell. The
+// input's bytes pick the elements of the output; the shadow reads it in
+// random pieces, and leaves out of libvterm what the skip may. An SGR
+// libvterm can only be given rebuilt (with a colour space, or long) comes
+// in one piece: one cut between writes reaches libvterm as it came.
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/terminal/shadow/hosted_screen.h"
@@ -29,22 +35,34 @@ namespace {
 constexpr int kRows = 6;
 constexpr int kColumns = 12;
 
-// One element of the output, for the shadow and for the bare libvterm.
+// One element of the output, for the shadow and for the bare libvterm;
+// `whole`: the shadow reads it in one piece.
 struct Element {
   std::string shadow;
   std::string bare;
+  bool whole = false;
 };
+
+constexpr std::size_t kMostSgrArgs = 30;  // what the shadow reads of an SGR
+
+std::size_t Args(const std::string& parameters) {
+  return 1 + static_cast<std::size_t>(std::count_if(parameters.begin(), parameters.end(),
+                                                    [](char c) { return c == ';' || c == ':'; }));
+}
 
 std::string Number(std::uint32_t n) { return std::to_string(n); }
 
-// An SGR parameter list naming colours, and the bare libvterm's version.
+// An SGR naming colours, at times more than libvterm takes, and the bare
+// libvterm's version, an SGR to each of its attributes.
 Element Colours(zcg::fuzz::SeededRandom& random) {
-  Element sgr{"\x1b[", "\x1b["};
-  for (std::size_t parts = 1 + random.Below(3); parts > 0; --parts) {
+  Element sgr{"\x1b[", ""};
+  std::size_t args = 0;
+  const std::size_t most = random.Below(4) == 0 ? 4 + random.Below(8) : 1 + random.Below(3);
+  for (std::size_t parts = most; parts > 0; --parts) {
     const std::string n = Number(random.Below(16));
     const std::string ground = random.Below(2) == 0 ? "3" : "4";
     std::string shadow, bare;
-    switch (random.Below(8)) {
+    switch (random.Below(9)) {
       case 0:
         shadow = bare = ground + Number(random.Below(8));
         break;
@@ -69,15 +87,22 @@ Element Colours(zcg::fuzz::SeededRandom& random) {
         shadow = ground + "8:2:1:4:" + n;
         bare = ground + "8;2;1;4;" + n;
         break;
+      case 7:
+        shadow = ground + "8:2::1:5:" + n;
+        bare = ground + "8;2;1;5;" + n;
+        sgr.whole = true;
+        break;
       default:
         shadow = bare = random.Below(2) == 0 ? "0" : "1";
         break;
     }
+    if (args + Args(shadow) > kMostSgrArgs) break;
+    args += Args(shadow);
     sgr.shadow += shadow + ";";
-    sgr.bare += bare + ";";
+    sgr.bare += "\x1b[" + bare + "m";
   }
   sgr.shadow.back() = 'm';
-  sgr.bare.back() = 'm';
+  sgr.whole = sgr.whole || args > 16;
   return sgr;
 }
 
@@ -167,6 +192,11 @@ Colour Expected(const Colour& bare) {
     colons.colons = colons.withoutColourSpace = true;
     return colons;
   }
+  if (bare.kind == Colour::kRgb && bare.red == 1 && bare.green == 5) {
+    Colour colons = bare;
+    colons.colons = true;
+    return colons;
+  }
   return bare;
 }
 
@@ -191,8 +221,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool show = std::getenv("COLOUR_FORM_SHOW") != nullptr;
   zcg::fuzz::SeededRandom random(data[0]);
   std::string shadowOutput, bareOutput;
+  std::vector<std::pair<std::size_t, std::size_t>> wholes;  // of the shadow's output
   for (std::size_t i = 1; i < size; ++i) {
     const Element element = Next(data[i], random);
+    if (element.whole)
+      wholes.emplace_back(shadowOutput.size(), shadowOutput.size() + element.shadow.size());
     shadowOutput += element.shadow;
     bareOutput += element.bare;
   }
@@ -200,11 +233,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (show)
     std::fprintf(stderr, "shadow: %s\nbare: %s\n", shadowOutput.c_str(), bareOutput.c_str());
   HostedScreen shadow(kRows, kColumns);
+  std::size_t whole = 0;
   for (std::size_t at = 0; at < shadowOutput.size();) {
-    const std::size_t length = 1 + random.Below(64);
-    if (show) std::fprintf(stderr, "piece %zu\n", length);
-    shadow.Feed(std::string_view(shadowOutput).substr(at, length));
-    at += length;
+    std::size_t end = at + 1 + random.Below(64);
+    while (whole < wholes.size() && wholes[whole].second <= end) ++whole;
+    if (whole < wholes.size() && wholes[whole].first < end) end = wholes[whole].second;
+    if (show) std::fprintf(stderr, "piece %zu\n", end - at);
+    shadow.Feed(std::string_view(shadowOutput).substr(at, end - at));
+    at = end;
   }
 
   VTerm* bare = vterm_new(kRows, kColumns);

@@ -536,10 +536,12 @@ TEST(HostedScreen, LinesPulledBackKeepTheirOwnReverse) {
 // Colours written with colons keep the form, with the colour space or
 // without it; libvterm takes the colour space of ITU T.416's for the red,
 // and is given the colour without it. The form follows the colour: a later
-// one in another form, or a reset, ends it.
+// one in another form, or a reset, ends it. An SGR longer than libvterm
+// takes is read to its thirtieth, as xterm reads it.
 TEST(HostedScreen, ColoursKeepTheColonForm) {
+  const std::string ones = "1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;";  // 27
   const struct Row {
-    const char* sgr;
+    std::string sgr;
     Colour colour;
     bool colons;
     bool withoutColourSpace = false;
@@ -555,6 +557,10 @@ TEST(HostedScreen, ColoursKeepTheColonForm) {
       {"38:2:10:20:30;38:2::1:2:3", Colour::Rgb(1, 2, 3), true},
       {"38:2:10:20:30;38:5:1", Colour::Numbered(1), true},
       {"38:5:1;38:2:10:20:30", Colour::Rgb(10, 20, 30), true, true},
+      {"38:2::1:5:8;48:2::1:5:2;48:2::1:5:1", Colour::Rgb(1, 5, 8), true},
+      {"48:2::1:5:2;48:2::1:5:1;1;38:2::10:20:30", Colour::Rgb(10, 20, 30), true},
+      {ones + "38:5:1", Colour::Numbered(1), true},
+      {"4;4;" + ones + "38:5:1", Colour{}, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.sgr);

@@ -26,7 +26,7 @@ struct SidePen {
 // An SGR as libvterm reads it, from `before`: its font (the application's
 // own, or 0 after a reset) and the pen's side attributes and form after it.
 // `seesUnderline` false: the mends gave it the SGR without its underline
-// colours (see Vterm014Mends::LeaveOutUnderlineColour).
+// colours (see Vterm014Mends::RebuildSgr).
 struct SgrReading {
   int font = 0;
   std::uint8_t side = 0;

@@ -211,9 +211,11 @@ void Vterm014Mends::CsiDispatch(ParsedCsi& csi, Placement& at) {
     return;
   }
   const SgrReading& read = pen_.Foresee(csi);
-  // A sequence whose bytes all come now is whole in `rest`, from its '['.
-  const bool rebuilt = (read.namesUnderline || AnyItuRgb(csi)) && !SeesUnderline(csi) &&
-                       LeaveOutUnderlineColour(csi);
+  // A sequence whose bytes all come now is whole in `rest`, from its '['; the
+  // parser holds more parameters than libvterm takes only for such an SGR.
+  const bool rebuilt = !SeesUnderline(csi) &&
+                       (csi.args > ParsedCsi::kMostArgs || read.namesUnderline || AnyItuRgb(csi)) &&
+                       RebuildSgr(csi);
   Put(rebuilt ? std::string_view(rebuilt_) : csi.rest, csi.final, at);
   SelectFont(read);
   at.end = position_;
@@ -229,24 +231,44 @@ void Vterm014Mends::CsiDispatch(ParsedCsi& csi, Placement& at) {
 // And that version reads a colour in the colon form of ITU T.416, with its
 // colour space (38:2::r:g:b, 38:2:0:r:g:b), as the colour space and the first
 // two values: it is given the colour without the colour space.
-bool Vterm014Mends::LeaveOutUnderlineColour(const ParsedCsi& csi) {
-  bool left = false;
+//
+// And it takes 16 parameters and sub-parameters, where terminals read an
+// SGR whole as long as it holds up to 30 (xterm, which reads the first 30 of
+// a longer one; VTE reads up to 32 and kitty 256, and drop a longer one;
+// tmux drops one of more than 23 parameters, each with its sub-parameters,
+// or 63 bytes): one longer is given as several, split between the
+// attributes as that version walks them, so that it reads each one as it
+// would have read it in the whole. An attribute longer than 16 (its colour's
+// values and a run of sub-parameters it skips) loses the sub-parameters
+// past them.
+bool Vterm014Mends::RebuildSgr(const ParsedCsi& csi) {
+  bool changed = csi.args > ParsedCsi::kMostArgs;
+  int inSgr = 0;  // parameters in the SGR being written
   rebuilt_ = "[";
   for (int i = 0; i < csi.args;) {
     const bool underline = csi.Value(i) == 58;
     const int end = csi.SgrEnd(i, underline);
-    left = left || underline;
     const bool ituRgb = ItuRgb(csi, i);
-    left = left || ituRgb;
-    for (int first = i; !underline && i < end; ++i) {
+    changed = changed || underline || ituRgb;
+    const int length =
+        underline ? 0 : std::min(end - i - (ituRgb ? 1 : 0), int{ParsedCsi::kMostArgs});
+    if (length > 0 && inSgr + length > ParsedCsi::kMostArgs) {
+      rebuilt_.back() = 'm';
+      rebuilt_ += "\x1b[";
+      inSgr = 0;
+      changed = true;
+    }
+    for (int first = i, written = 0; written < length; ++i) {
       if (ituRgb && i == first + 2) continue;
       const ParsedCsi::Arg& a = csi.arg[static_cast<std::size_t>(i)];
       if (a.value >= 0) rebuilt_ += std::to_string(a.value);
       rebuilt_ += a.joined ? ':' : ';';
+      ++written;
     }
+    inSgr += length;
     i = end;
   }
-  if (!left) return false;
+  if (!changed) return false;
   if (rebuilt_.size() == 1)
     rebuilt_ += std::to_string(10 + pen_.Now().side);
   else

@@ -14,7 +14,8 @@
 // rewritten:
 //  - a control sequence's parameters past its 16th (they overran its array),
 //    and digits past five in one parameter (kBounds; the parser leaves them
-//    out);
+//    out). An SGR that came whole is read to its 30th, as xterm reads it,
+//    and given as several of no more than 16;
 //  - C1 controls written in UTF-8 (U+0080 to U+009F have the width -1 and
 //    walk the cursor off the row): each becomes U+FFFD;
 //  - a UTF-8 character cut short by anything but its continuation bytes
@@ -75,7 +76,7 @@ namespace zcg::terminal {
 
 class Vterm014Mends final : public OutputRewriter {
  public:
-  static constexpr ParserBounds kBounds{16, 10000};
+  static constexpr ParserBounds kBounds{16, 10000, ParsedCsi::kMostSgrArgs};
 
   // `pen` listens after these mends, and holds the pen as it stood before
   // each element.
@@ -113,7 +114,7 @@ class Vterm014Mends final : public OutputRewriter {
   void StartGlyph(int width);
   bool KeepMark(std::uint32_t mark);
   void SelectFont(const SgrReading& read);
-  bool LeaveOutUnderlineColour(const ParsedCsi& csi);
+  bool RebuildSgr(const ParsedCsi& csi);
   static bool ItuRgb(const ParsedCsi& csi, int i);
   static bool AnyItuRgb(const ParsedCsi& csi);
   void HoldString();
@@ -142,7 +143,7 @@ class Vterm014Mends final : public OutputRewriter {
   bool droppingString_ = false;   // too long: the rest goes nowhere
   bool hidingString_ = false;     // inside SOS, PM or APC
 
-  std::string rebuilt_;  // an SGR's parameters, an underline's colour left out
+  std::string rebuilt_;  // an SGR as libvterm is given it, from its '['
 
   // The character sets libvterm holds ("B", "0" or "A" in each of G0 to G3,
   // the others it ignores) and the one shifted into GL, and those the

@@ -81,6 +81,21 @@ TEST(Vterm014Mends, GiveLibvtermOnlyWhatIsSafeForIt) {
       {"parameters past the sixteenth, digits past five",
        {"\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18H\x1b[1234567m"},
        {"\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16H\x1b[12345m"}},
+      {"an SGR longer than sixteen goes as several, split between attributes",
+       {"\x1b[" + Times("1;", 14) + "38;2;1;2;3;4m"},
+       {"\x1b[" + Times("1;", 13) + "1m\x1b[38;2;1;2;3;4m"}},
+      {"and its colours without their colour space",
+       {"\x1b[38:2::1:5:8;48:2::1:5:2;48:2::1:5:1m\x1b[1;38:2::1:2:3;" + Times("4;", 12) +
+        "48:2::4:5:6m"},
+       {"\x1b[38:2:1:5:8;48:2:1:5:2;48:2:1:5:1m\x1b[1;38:2:1:2:3;" + Times("4;", 9) +
+        "4m\x1b[4;4;" + "48:2:4:5:6m"}},
+      {"an SGR past its thirtieth, and one longer than sixteen cut by the write's end",
+       {"\x1b[" + Times("1;", 30) + "4m\x1b[" + Times("1;", 17), "4m"},
+       {"\x1b[" + Times("1;", 15) + "1m\x1b[" + Times("1;", 13) + "1m\x1b[" + Times("1;", 15) + "1",
+        "m"}},
+      {"an attribute longer than sixteen loses the sub-parameters past them",
+       {"\x1b[1;38:5:1" + Times(":9", 16) + ";4m\x1b[4" + Times(":", 20) + "m"},
+       {"\x1b[1m\x1b[38:5:1" + Times(":9", 13) + "m\x1b[4m\x1b[4" + Times(":", 15) + "m"}},
       {"a status request libvterm answers itself, and one it does not",
        {"\x1bP$qm\x1b\\\x1bP$qz\x1b\\"},
        {"\x1bP$qm\x1b\\\x1bP$qz\x1b\x18"}},
@@ -192,6 +207,8 @@ TEST(KeptPen, FollowsThePenWithOneSavedCopy) {
        "8",
        {}},
       {"an unfinished SGR changes nothing yet", "\x1b[2;58;5", {}},
+      {"an SGR longer than sixteen", "\x1b[" + Times("1;", 16) + "2;38;5;1m", {kFaint, kFg, 0}},
+      {"and past its thirtieth", "\x1b[" + Times("1;", 29) + "2;38;5;1m", {kFaint, 0, 0}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);

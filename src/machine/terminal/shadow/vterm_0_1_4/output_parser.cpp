@@ -272,13 +272,20 @@ void OutputParser::CsiLeader(unsigned char c) {
 }
 
 // Parameters past the bounds are skipped, and never reach a listener. The
-// parameters are read in one go, up to anything else.
+// parameters are read in one go, up to anything else. Past `mostArgs`, those
+// an SGR may hold are held instead, their bytes kept, until the byte after
+// them tells whether it is one.
 void OutputParser::CsiArgs(unsigned char c) {
   for (;;) {
     const bool argByte = IsDigit(c) || c == ';' || c == ':';
+    const bool holding = keptEnd_ != kNoPending;
     if (argByte && (droppingArgs_ || (IsDigit(c) && argValue_ >= bounds_.largestArgStart))) {
-      Skip();
+      if (holding)
+        ++next_;  // an SGR's bytes go on whole; its parameters hold no more
+      else
+        Skip();
     } else if (!argByte) {
+      if (holding && c != 'm') DropSgrArgs();
       droppingArgs_ = false;
       EndArg(false);
       csi_.intermediates = 0;
@@ -290,9 +297,17 @@ void OutputParser::CsiArgs(unsigned char c) {
       argValue_ = (argValue_ < 0 ? 0 : argValue_ * 10) + (c - '0');
       Pend();
       ++next_;
-    } else if (csi_.args == bounds_.mostArgs - 1) {
+    } else if (csi_.args == bounds_.mostArgs - 1 && MayHoldSgrArgs()) {
+      keptEnd_ = next_;
+      EndArg(c == ':');
+      argValue_ = -1;
+      ++next_;
+    } else if (csi_.args == (holding ? bounds_.mostSgrArgs : bounds_.mostArgs) - 1) {
       droppingArgs_ = true;
-      Skip();
+      if (holding)
+        ++next_;
+      else
+        Skip();
     } else {
       droppingArgs_ = false;
       EndArg(c == ':');
@@ -304,6 +319,27 @@ void OutputParser::CsiArgs(unsigned char c) {
     c = static_cast<unsigned char>(input_[next_]);
     if (!IsDigit(c) && c != ';' && c != ':') return;
   }
+}
+
+// An SGR's parameters can be held only where all its bytes so far are still
+// to be handed over, from its '[', so that they can come whole.
+bool OutputParser::MayHoldSgrArgs() const {
+  return bounds_.mostSgrArgs > bounds_.mostArgs && csi_.leaders == 0 && pending_ != kNoPending &&
+         input_[pending_] == '[';
+}
+
+// The sequence is no SGR, or its bytes are handed over before its end: what
+// `mostArgs` keeps of it is handed over, and the rest of its parameters are
+// skipped, as if none had been held.
+void OutputParser::DropSgrArgs() {
+  const std::size_t kept = keptEnd_;
+  keptEnd_ = kNoPending;
+  csi_.args = bounds_.mostArgs - 1;
+  argValue_ = csi_.arg[static_cast<std::size_t>(csi_.args)].value;
+  droppingArgs_ = true;
+  const std::string_view bytes = input_.substr(pending_, kept - pending_);
+  pending_ = kNoPending;
+  Each([&](auto& l, auto& at) { l.SequenceBytes(bytes, at); });
 }
 
 void OutputParser::EndArg(bool joined) {
@@ -321,6 +357,7 @@ void OutputParser::CsiIntermediate(unsigned char c) {
     return;
   }
   csi_.rest = TakePending();
+  keptEnd_ = kNoPending;
   state_ = State::kNormal;
   csi_.valid = c >= 0x40 && c <= 0x7E;
   csi_.bare = bare_;

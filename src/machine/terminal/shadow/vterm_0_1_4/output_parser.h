@@ -67,6 +67,9 @@ struct ParsedCsi {
     bool joined = false;  // to the next one, by a colon
   };
   static constexpr int kMostArgs = 16;  // libvterm's CSI_ARGS_MAX
+  // What an SGR may hold, parameters and sub-parameters, as xterm reads it
+  // (see ParserBounds::mostSgrArgs).
+  static constexpr int kMostSgrArgs = 30;
   // Its bytes before the final one not yet handed over as SequenceBytes.
   std::string_view rest;
   // Not a sequence after all: a byte that is neither an intermediate nor a
@@ -81,7 +84,7 @@ struct ParsedCsi {
   int intermediates = 0;
   char firstIntermediate = 0;
   int args = 0;
-  std::array<Arg, kMostArgs> arg{};
+  std::array<Arg, kMostSgrArgs> arg{};
 
   long Value(int i) const { return i < args ? arg[static_cast<std::size_t>(i)].value : -1; }
   // After the 38, 48 or 58 at `i` and its palette: how many of the colour's
@@ -120,10 +123,16 @@ struct ParsedCsi {
 
 // The bounds past which parameters never reach a listener, whose bytes are
 // left out of the output as well: parameters past `mostArgs`, and a digit
-// once a parameter has reached `largestArgStart`.
+// once a parameter has reached `largestArgStart`. An SGR (no leader, no
+// intermediate) whose bytes all come in one write, from its '[' with
+// nothing between them, keeps up to `mostSgrArgs`, and all its bytes stay
+// in `rest`, for the rewriter to pass on as its emulator can take them;
+// any other sequence, or one cut by a write's end or a control, is bounded
+// by `mostArgs` as ever.
 struct ParserBounds {
   int mostArgs = ParsedCsi::kMostArgs;
   long largestArgStart = 10000;
+  int mostSgrArgs = ParsedCsi::kMostArgs;  // up to ParsedCsi::kMostSgrArgs
 };
 
 // Every element of the output, as it is handed over. The rewriter's take
@@ -212,11 +221,14 @@ class OutputParser {
   void CsiArgs(unsigned char c);
   void CsiIntermediate(unsigned char c);
   void EndArg(bool joined);
+  bool MayHoldSgrArgs() const;
+  void DropSgrArgs();
   void BrokenCharacter();
   void Pend() {
     if (pending_ == kNoPending) pending_ = next_;
   }
   void Flush() {
+    if (keptEnd_ != kNoPending) DropSgrArgs();
     if (pending_ != kNoPending) HandOver();
   }
   void HandOver();
@@ -254,6 +266,9 @@ class OutputParser {
   std::string laterIntermediates_;
   bool droppingArgs_ = false;
   long argValue_ = -1;
+  // Past `mostArgs`, parameters held for an SGR: where the bytes that bound
+  // keeps end (kNoPending when none are held).
+  std::size_t keptEnd_ = kNoPending;
   ParsedCsi csi_;
 
   int continuations_ = 0;  // still to come for the character begun

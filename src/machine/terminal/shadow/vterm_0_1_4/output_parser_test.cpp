@@ -161,6 +161,43 @@ TEST(OutputParser, HandsOverWhatItReadsAsLibvtermReadsIt) {
   }
 }
 
+// An SGR that comes whole keeps more parameters, bytes and all, for the
+// rewriter to split; any other sequence, or one whose bytes are handed over
+// before its end, is bounded as ever.
+TEST(OutputParser, HoldsTheParametersOfAnSgrThatComesWhole) {
+  struct Row {
+    const char* label;
+    std::vector<std::string> writes;
+    std::vector<std::string> events;
+  };
+  const Row rows[] = {
+      {"an SGR, up to its own bound",
+       {"\x1b[1;2;3;4;5;6;7m\x1b[1;2;3;4;5;123456m"},
+       {"esc in text", "csi [1;2;3;4;5;6;7|m (1;2;3;4;5;6)", "esc in text",
+        "csi [1;2;3;4;5;123456|m (1;2;3;4;5;12345)", "--"}},
+      {"another final, a leader, an intermediate",
+       {"\x1b[1;2;3;4;5H\x1b[?1;2;3;4;5m\x1b[1;2;3;4;5 m"},
+       {"esc in text", "bytes [1;2;3;4", "csi |H (1;2;3;4)", "esc in text", "bytes [?1;2;3;4",
+        "csi |m (1;2;3;4) not bare leader ?", "esc in text", "bytes [1;2;3;4",
+        "csi  |m (1;2;3;4) not bare", "--"}},
+      {"cut by the write's end, before the bound or past it",
+       {"\x1b[1;2", ";3;4;5m\x1b[1;2;3;4;5", "6m"},
+       {"esc in text", "bytes [1;2", "--", "bytes ;3;4", "csi |m (1;2;3;4)", "esc in text",
+        "bytes [1;2;3;4", "--", "csi |m (1;2;3;4)", "--"}},
+      {"cut by a control",
+       {"\x1b[1;2;3;4;5\n6m"},
+       {"esc in text", "bytes [1;2;3;4", "control \\x0a in seq", "csi |m (1;2;3;4) not bare",
+        "--"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Recorder recorder;
+    OutputParser parser(recorder, ParserBounds{4, 10000, 6});
+    for (const std::string& write : row.writes) parser.Parse(write);
+    EXPECT_EQ(recorder.events, row.events);
+  }
+}
+
 // What a listener after the rewriter is handed is the element as rewritten.
 TEST(OutputParser, ListenersReadWhatTheRewriterLeft) {
   struct Rewriter final : OutputRewriter {
