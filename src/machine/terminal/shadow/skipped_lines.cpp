@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "machine/terminal/shadow/vterm_0_1_4/vterm_cells.h"
@@ -145,15 +146,23 @@ void SkippedLines::LeaveOut(std::string_view text, std::span<const SgrSpan> sgrs
 // Of what has gathered, the rows before the scrollback's worth at its end
 // can only be pushed out again: the text goes on from where that worth
 // begins, with libvterm's pen as the text left it there.
+// The second pass's start: from the end where the lines allow, else by a
+// first pass over all of it, from `place`.
+const SkippedLines::Place* SkippedLines::FindStart(std::string_view text,
+                                                   std::span<const SgrSpan> sgrs, Place place) {
+  if ((start_ = StartFromEnd(text, sgrs))) return &*start_;
+  if (!advances_) advances_ = std::make_unique<Advances>();
+  advances_->Clear();
+  Walk<false>(text, sgrs, place, advances_.get());
+  return advances_->Start();
+}
+
 void SkippedLines::Shorten() {
   const std::string_view text = text_;
   const std::span<const SgrSpan> sgrs = sgrs_;
   Place place = place_;
   place.at = place.sgr = 0;
-  if (!advances_) advances_ = std::make_unique<Advances>();
-  advances_->Clear();
-  Walk<false>(text, sgrs, place, advances_.get());
-  const Place* start = advances_->Start();
+  const Place* start = FindStart(text, sgrs, place);
   if (!start) return LayOut();
   sgrsRead_ = 0;
   CatchUpSgrs(text, sgrs, start->sgr);
@@ -179,11 +188,7 @@ void SkippedLines::LayOut() {
   sgrsRead_ = 0;
   knownPens_ = 0;
   if (text.size() > kAllRowsBytes) {
-    if (!advances_) advances_ = std::make_unique<Advances>();
-    advances_->Clear();
-    Place walked = place;
-    Walk<false>(text, sgrs, walked, advances_.get());
-    if (const Place* start = advances_->Start()) {
+    if (const Place* start = FindStart(text, sgrs, place)) {
       place = *start;
       Resume(sgrs, text, place);
     }
@@ -310,6 +315,85 @@ bool SkippedLines::SimpleLine(std::string_view text, std::span<const SgrSpan> sg
   advances->Wrapped(wraps);
   Advance(place, false, advances);
   return true;
+}
+
+// Of the text from `begin` to before `end`, begun in the first column with
+// no wrap pending, how many times its glyphs wrap, if it is printable ASCII
+// and SGRs (`sgr` the first of them at or after `begin`), with a return
+// after all its text (when `returns`) and nothing after that but SGRs.
+std::optional<std::size_t> SkippedLines::Wraps(std::string_view text, std::span<const SgrSpan> sgrs,
+                                               std::size_t sgr, std::size_t begin, std::size_t end,
+                                               bool returns) const {
+  std::size_t glyphs = 0;
+  bool returned = false;
+  for (std::size_t at = begin; at < end;) {
+    if (sgr < sgrs.size() && sgrs[sgr].begin <= at) {
+      const SgrSpan& span = sgrs[sgr++];
+      if (span.end > end || !ControlFree(text.substr(span.begin, span.end - span.begin)))
+        return std::nullopt;
+      at = span.end;
+      continue;
+    }
+    const std::size_t stop = sgr < sgrs.size() ? std::min(sgrs[sgr].begin, end) : end;
+    for (std::uint64_t bytes = 0; !returned && at + 8 <= stop; at += 8) {
+      std::memcpy(&bytes, text.data() + at, 8);
+      if (!AllPrintable(bytes)) break;
+      glyphs += 8;
+    }
+    for (; at < stop; ++at) {
+      const auto c = static_cast<unsigned char>(text[at]);
+      if (c == '\r' && returns)
+        returned = true;
+      else if (returned || !Printable(c))
+        return std::nullopt;
+      else
+        ++glyphs;
+    }
+  }
+  if (returns && !returned) return std::nullopt;
+  const auto columns = static_cast<std::size_t>(columns_);
+  return glyphs > columns ? (glyphs - 1) / columns : 0;
+}
+
+// Where the scrollback's worth of rows at the text's end begins, found from
+// the end while its lines are simple: each of them and the one before ends
+// in a return, so that each begins in the first column, and enough lines
+// come before for the cursor to stand on the region's last row. Nothing
+// where that does not hold, or the text holds fewer rows.
+std::optional<SkippedLines::Place> SkippedLines::StartFromEnd(std::string_view text,
+                                                              std::span<const SgrSpan> sgrs) const {
+  const auto sgrAt = [&](std::size_t at) {
+    return static_cast<std::size_t>(
+        std::lower_bound(sgrs.begin(), sgrs.end(), at,
+                         [](const SgrSpan& span, std::size_t to) { return span.begin < to; }) -
+        sgrs.begin());
+  };
+  std::size_t end = text.size();
+  bool returns = false;  // the last piece of text ends without a line feed
+  for (std::size_t rows = 0;;) {
+    const std::size_t feed = end == 0 ? std::string_view::npos : text.rfind('\n', end - 1);
+    if (feed == std::string_view::npos) return std::nullopt;
+    const std::optional<std::size_t> wraps =
+        Wraps(text, sgrs, sgrAt(feed + 1), feed + 1, end, returns);
+    if (!wraps) return std::nullopt;
+    rows += *wraps + (returns ? 1 : 0);
+    if (rows >= Scrollback::kLines) {
+      std::size_t before = feed;  // with `bottom_` line feeds from it to `feed`
+      for (int line = 1; line < bottom_ + 1 && before != std::string_view::npos; ++line)
+        before = before == 0 ? std::string_view::npos : text.rfind('\n', before - 1);
+      if (before == std::string_view::npos) return std::nullopt;
+      const std::size_t previous = text.rfind('\n', feed - 1);
+      if (!Wraps(text, sgrs, sgrAt(previous + 1), previous + 1, feed, true)) return std::nullopt;
+      Place place;
+      place.at = feed + 1;
+      place.sgr = sgrAt(feed + 1);
+      place.row = bottom_ - 1;
+      place.scrolled = true;
+      return place;
+    }
+    end = feed;
+    returns = true;
+  }
 }
 
 // Glyphs one column wide, each in the next column, as long as the row has

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,11 @@ class SkippedLines {
   template <bool kBuild>
   void Walk(std::string_view text, std::span<const SgrSpan> sgrs, Place& place, Advances* advances);
   void Control(unsigned char c, Place& place, Advances* advances);
+  std::optional<std::size_t> Wraps(std::string_view text, std::span<const SgrSpan> sgrs,
+                                   std::size_t sgr, std::size_t begin, std::size_t end,
+                                   bool returns) const;
+  std::optional<Place> StartFromEnd(std::string_view text, std::span<const SgrSpan> sgrs) const;
+  const Place* FindStart(std::string_view text, std::span<const SgrSpan> sgrs, Place place);
   bool SimpleLine(std::string_view text, std::span<const SgrSpan> sgrs, Place& place,
                   Advances* advances);
   void WriteSgrs(std::string_view sequences);
@@ -127,6 +133,7 @@ class SkippedLines {
   std::array<KnownPen, 16> pens_{};
   std::size_t knownPens_ = 0;
   std::unique_ptr<Advances> advances_;
+  std::optional<Place> start_;  // found from the end
   std::vector<bool> tabStops_;  // empty until a tab needs them
   int emulatorRow_ = 0;         // libvterm's cursor row
   int pushedAlready_ = 0;       // of libvterm's next pushes, those dropped
