@@ -17,6 +17,9 @@ constexpr std::uint32_t kRightHalf = ~std::uint32_t{0};
 // rows the scrollback can hold are built.
 constexpr std::size_t kGatheredBytes = 1024 * 1024;
 
+// What is kept of the space for gathering it once a run's text has ended.
+constexpr std::size_t kKeptBytes = 64 * 1024;
+
 // Text no longer than this holds fewer rows than the scrollback keeps
 // (every row takes a byte at least), so all of them are built at once.
 constexpr std::size_t kAllRowsBytes = 2 * Scrollback::kLines;
@@ -143,9 +146,6 @@ void SkippedLines::LeaveOut(std::string_view text, std::span<const SgrSpan> sgrs
   if (text_.size() >= kGatheredBytes) Shorten();
 }
 
-// Of what has gathered, the rows before the scrollback's worth at its end
-// can only be pushed out again: the text goes on from where that worth
-// begins, with libvterm's pen as the text left it there.
 // The second pass's start: from the end where the lines allow, else by a
 // first pass over all of it, from `place`.
 const SkippedLines::Place* SkippedLines::FindStart(std::string_view text,
@@ -157,6 +157,9 @@ const SkippedLines::Place* SkippedLines::FindStart(std::string_view text,
   return advances_->Start();
 }
 
+// Of what has gathered, the rows before the scrollback's worth at its end
+// can only be pushed out again: the text goes on from where that worth
+// begins, with libvterm's pen as the text left it there.
 void SkippedLines::Shorten() {
   const std::string_view text = text_;
   const std::span<const SgrSpan> sgrs = sgrs_;
@@ -175,9 +178,12 @@ void SkippedLines::Shorten() {
   text_.erase(0, start->at);
 }
 
+// A flood's text is let go of once it is laid out: the shadow keeps little
+// while it waits.
 void SkippedLines::End() {
   if (layOutDue_) LayOut();
-  if (text_.capacity() > 2 * kGatheredBytes) std::string().swap(text_);
+  if (text_.capacity() > kKeptBytes) std::string().swap(text_);
+  if (sgrs_.capacity() * sizeof(SgrSpan) > kKeptBytes) std::vector<SgrSpan>().swap(sgrs_);
 }
 
 void SkippedLines::LayOut() {
