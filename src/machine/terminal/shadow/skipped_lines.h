@@ -26,9 +26,12 @@
 // would have put it, a line feed or a wrap finishes the row (into the
 // scrollback) and moves to the row below, or, on the region's last row,
 // scrolls in a blank one erased with the pen. Each SGR in the text is handed
-// to libvterm in turn, so that the pen is libvterm's own reading of it. Of a
-// long stretch only the rows that the scrollback can still hold are built:
-// a first pass over the text finds where they begin.
+// to libvterm in turn (an SGR it already read on the same pen is not), so
+// that the pen is libvterm's own reading of it. The text is gathered until
+// the plain run ends, and only the rows that the scrollback can still hold
+// are built: where they begin is found from the text's end while its lines
+// are plain ASCII ended by returns, else by a first pass over all of it. A
+// MiB gathered is cut down to where those rows begin.
 //
 // libvterm then goes on from the row this layout ends on: its cursor is
 // moved there and the row erased, and of the lines it pushes next, the rows
