@@ -1,14 +1,13 @@
 // Arbitrary application output, split into arbitrary reads, fed to the
 // hosted screen as the shadow keeps it (plain scrolling text left out of
 // libvterm's work), and between reads now and then a resize to any size
-// from 1 x 2 up, pulling lines back or not, laying the lines out again at a
-// new width or not, and a shift of the rows either
-// way by any amount, as the wake's check asks for. Nothing may crash or
-// write past a row: after every chunk the screen is read whole, its cursor
-// stands on it, and the scrollback holds no more than its bound. Screens
-// one column wide are left out: libvterm 0.1.4 writes a wide character past
-// such a row after a scroll, and the mends let one through after ESC and a
-// byte past 0x7F.
+// from 1 x 1 up, pulling lines back or not, laying the lines out again at a
+// new width or not, and a shift of the rows either way by any amount, as
+// the wake's check asks for; a read may end inside any sequence or string.
+// Nothing may crash or write past a row: after every chunk the screen is
+// read whole, its cursor stands on it, and the scrollback holds no more
+// than its bound. One resize in eight or so is to a single column, where a
+// wide character, or a glyph its marks made wide, has no room at all.
 //
 // The input makes the output and its reads as FuzzedOutput says.
 #include <cstdint>
@@ -36,10 +35,14 @@ int SizeBelow(zcg::fuzz::SeededRandom& random, int most) {
          static_cast<int>(random.Below(random.Below(4) == 0 ? 8 : static_cast<std::size_t>(most)));
 }
 
+int WidthBelow(zcg::fuzz::SeededRandom& random, int most) {
+  return random.Below(8) == 0 ? 1 : SizeBelow(random, most);
+}
+
 void Disturb(HostedScreen& screen, zcg::fuzz::SeededRandom& random) {
   switch (random.Below(25)) {
     case 0:
-      screen.Resize(SizeBelow(random, 70), 1 + SizeBelow(random, 200));
+      screen.Resize(SizeBelow(random, 70), WidthBelow(random, 200));
       break;
     case 1:
       screen.PullBack(random.Below(2) == 0);
@@ -74,7 +77,7 @@ void Check(const HostedScreen& screen, std::size_t chunk) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zcg::fuzz::FuzzedOutput output(data, size, 16 * 1024);
   zcg::fuzz::SeededRandom& random = output.Random();
-  HostedScreen screen(SizeBelow(random, 60), 1 + SizeBelow(random, 160));
+  HostedScreen screen(SizeBelow(random, 60), WidthBelow(random, 160));
   std::size_t chunk = 0;
   const auto feed = [&](std::string_view read) {
     screen.Feed(read);

@@ -343,10 +343,24 @@ void HostedScreen::PushOut(int rows) {
   if (modes.top != 0 || modes.bottom != rows_ - 1)
     bytes += "\x1b[" + std::to_string(modes.top + 1) + ";" + std::to_string(modes.bottom + 1) + "r";
   bytes += CursorOnScreen({at.row - rows, at.col, rows_, columns_, modes.origin, modes.top});
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  WriteOwn(bytes);
 }
 
-// Margins reset home the cursor, which then goes back.
+// The application's output may stand inside a sequence, which libvterm
+// would take these for the end of; it goes on inside it after them, as the
+// terminal does.
+void HostedScreen::WriteOwn(std::string_view bytes) {
+  OutputScanner& scanner = skip_.Scanner();
+  if (!scanner.EmulatorInSequence()) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    return;
+  }
+  const std::string wrapped = "\x18" + std::string(bytes) + scanner.ResumeAfterOwnBytes();
+  vterm_input_write(vt_, wrapped.data(), wrapped.size());
+}
+
+// Margins reset, and rows made single, move the cursor, which then goes
+// back.
 void HostedScreen::KeepCursorOnScreen(std::string_view marginsReset) {
   VTermPos at;
   vterm_state_get_cursorpos(state_, &at);
@@ -354,8 +368,9 @@ void HostedScreen::KeepCursorOnScreen(std::string_view marginsReset) {
   skip_.Scanner().ReadModes(modes);
   const CursorAfterResize cursor{at.row, at.col, rows_, columns_, modes.origin, modes.top};
   std::string bytes(marginsReset);
+  bytes += RowsMadeSingle(vt_, modes.origin);
   bytes += bytes.empty() ? CursorBackOnScreen(cursor) : CursorOnScreen(cursor);
-  if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+  if (!bytes.empty()) WriteOwn(bytes);
 }
 
 DisplayCell HostedScreen::Cell(int row, int column) const {
@@ -554,7 +569,7 @@ void HostedScreen::ReflowTo(int columns) {
   LoadRows(std::move(out.rows), columns);
   const std::string cursor = "\x1b[" + std::to_string(out.cursorRow - out.firstShown + 1) + ";" +
                              std::to_string(out.cursorColumn + 1) + "H";
-  vterm_input_write(vt_, cursor.data(), cursor.size());
+  WriteOwn(cursor);
 }
 
 // libvterm 0.1.4 has no way to set a cell but the rows a taller screen pulls
@@ -568,7 +583,7 @@ void HostedScreen::LoadRows(std::vector<Scrollback::Line> rows, int columns) {
   vterm_set_size(vt_, 1, columns);
   vterm_set_size(vt_, rows_ + 1, columns);
   const std::string bytes = "\x1b[T\x1b[" + std::to_string(rows_ + 1) + ";1H";
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  WriteOwn(bytes);
   vterm_set_size(vt_, rows_, columns);
   reflowing_ = resizing_ = false;
   loading_.clear();

@@ -61,7 +61,8 @@ class HostedScreen {
   // alternate screen, whose program redraws at the new size anyway, and the
   // main screen behind it lose their bottom rows instead and gain blank
   // ones. The cursor stays on the screen; a wide character the new width
-  // cuts in two is erased.
+  // cuts in two is erased. The output goes on inside the escape or control
+  // sequence it stood inside; of a string, the rest is left out.
   void Resize(int rows, int columns);
   // Whether a taller screen pulls lines back from the scrollback, as most
   // terminals do; until told, it does not, as libvterm and some terminals
@@ -150,6 +151,7 @@ class HostedScreen {
   void KeepCursorOnScreen(std::string_view marginsReset);
   void SetSize(int rows, int columns, std::string_view marginsReset);
   void PushOut(int rows);
+  void WriteOwn(std::string_view bytes);
   bool CanReflow(const ScreenState& modes) const;
   void ReflowTo(int columns);
   void LoadRows(std::vector<Scrollback::Line> rows, int columns);

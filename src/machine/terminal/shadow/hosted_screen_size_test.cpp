@@ -258,7 +258,9 @@ TEST(HostedScreenSize, MarginsTheNewSizeCutsOffAreReset) {
 }
 
 // A row of double width or height one column wide would hold no cell; on
-// such a screen the row keeps its size, and writing on it is safe.
+// such a screen the row keeps its size, and writing on it is safe. One made
+// double on a wider screen is made single by the resize to one column, in
+// origin mode too, and the cursor goes back where it stood.
 TEST(HostedScreenSize, ARowOfDoubleSizeIsSafeOnAScreenOneColumnWide) {
   for (const char* size : {"\x1b#6", "\x1b#3", "\x1b#4"}) {
     SCOPED_TRACE(testing::PrintToString(size));
@@ -267,6 +269,82 @@ TEST(HostedScreenSize, ARowOfDoubleSizeIsSafeOnAScreenOneColumnWide) {
     screen.Feed(std::string(size) + "\x1b[K\x1b[4hy\x1b[X\x1b[P");
     EXPECT_EQ(screen.Cursor().row, 0);
     EXPECT_EQ(Text(screen).front(), "");
+    for (const char* origin : {"", "\x1b[2;5r\x1b[?6h"}) {
+      HostedScreen before(6, 20);
+      before.Feed(std::string(origin) + At(2, 0) + size + At(1, 0) + size + "\x1b[2;3H");
+      before.Resize(6, 1);
+      EXPECT_EQ(before.Cursor().row, *origin ? 2 : 1);
+      before.Feed("\x1b[?6l" + At(1, 0) + "\x1b[4hy\x1b[4l" + At(2, 0) + "z");
+      EXPECT_EQ(Text(before)[1], "y");
+      EXPECT_EQ(Text(before)[2], "z");
+    }
+  }
+}
+
+// A resize or a shift writes sequences of the shadow's own into libvterm,
+// which would end whatever the application's output stood inside, where
+// the output reads on inside it: the bytes after it, taken for text, would
+// reach libvterm unmended (a wide character on a screen one column wide).
+// The output goes on inside its escape or control sequence as the terminal
+// reads it; the rest of a string is left out, as the terminal shows none.
+TEST(HostedScreenSize, AResizeInsideASequenceLeavesItToGoOnOneColumnWide) {
+  struct Row {
+    const char* label;
+    std::string before;
+    std::string after;
+    char32_t shown;
+    bool shifts;
+  };
+  const std::string wide = "\xe4\xb8\xad";
+  const Row rows[] = {
+      {"an escape and bytes past 0x7F it ignores", "\x1b\xc6\xff", wide + "xy", U'y', false},
+      {"an escape's intermediate", "\x1b(", "0q", U'\u2500', false},
+      {"a long control sequence", "\x1b[" + std::string(300, '?'), wide, U'\xFFFD', false},
+      {"a title being set", "\x1b]0;t", wide + "\x07y", U'y', false},
+      {"an escape inside a string", "\x1b]0;t\x1b", "P" + wide + "\x1b\\y", U'y', false},
+      {"an escape, before a shift", "\x1b\xc6", wide + "xy", U'y', true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    for (const bool skip : {false, true}) {
+      HostedScreen screen(4, row.shifts ? 1 : 4, skip);
+      screen.Feed(Numbered(1, 4) + At(0, 0) + row.before);
+      if (row.shifts)
+        screen.Shift(-1);
+      else
+        screen.Resize(2, 1);  // the cursor is put back on the screen
+      screen.Feed("\r" + row.after);
+      const HostedCursor cursor = screen.Cursor();
+      EXPECT_EQ(screen.Cell(cursor.row, 0).chars[0], row.shown);
+      EXPECT_EQ(screen.Cell(cursor.row, 0).width, 1);
+      EXPECT_TRUE(screen.State().betweenSequences);
+    }
+  }
+}
+
+// A cursor saved on a larger screen comes back on the smaller one, at its
+// nearest place, and what is written or inserted there stays on the screen.
+TEST(HostedScreenSize, ACursorSavedBeforeAShrinkIsRestoredOnTheScreen) {
+  struct Row {
+    const char* save;
+    const char* restore;
+  };
+  const Row rows[] = {{"\x1b"
+                       "7",
+                       "\x1b"
+                       "8"},
+                      {"\x1b[?1048h", "\x1b[?1048l"},
+                      {"\x1b[?1049h", "\x1b[?1049l"}};
+  for (const auto& [save, restore] : rows) {
+    SCOPED_TRACE(testing::PrintToString(restore));
+    for (const int columns : {1, 3}) {
+      HostedScreen screen(10, 10);
+      screen.Feed("\x1b[4h" + At(8, 7) + save);
+      screen.Resize(3, columns);
+      screen.Feed(std::string(restore) + "y");
+      EXPECT_EQ(screen.Cursor().row, 2);
+      EXPECT_EQ(CharAt(screen, 2, columns - 1), 'y');
+    }
   }
 }
 

@@ -73,25 +73,35 @@ struct Wrapped {
   std::vector<int> columnOf;
 };
 
+// One column holds no wide character: it becomes U+FFFD, as the mends give
+// libvterm one written there, and its right half goes with it.
 Wrapped Wrap(const std::vector<VTermScreenCell>& cells, int columns, const VTermScreenCell& blank) {
   Wrapped wrapped;
   wrapped.rows.push_back({});
   wrapped.rowOf.resize(cells.size());
   wrapped.columnOf.resize(cells.size());
   for (std::size_t i = 0; i < cells.size();) {
-    const int width = cells[i].width == 2 && i + 1 < cells.size() && columns > 1 ? 2 : 1;
+    const bool wide = cells[i].width == 2 && i + 1 < cells.size();
+    const int width = wide ? 2 : 1;
     std::vector<VTermScreenCell>* row = &wrapped.rows.back().cells;
-    if (static_cast<int>(row->size()) + width > columns) {
+    if (static_cast<int>(row->size()) + std::min(width, columns) > columns) {
       row->resize(static_cast<std::size_t>(columns), blank);
       wrapped.rows.back().continues = true;
       wrapped.rows.push_back({});
       row = &wrapped.rows.back().cells;
     }
-    for (int part = 0; part < width; ++part, ++i) {
-      wrapped.rowOf[i] = static_cast<int>(wrapped.rows.size()) - 1;
-      wrapped.columnOf[i] = static_cast<int>(row->size());
-      row->push_back(cells[i]);
+    const int column = static_cast<int>(row->size());
+    for (int part = 0; part < width; ++part) {
+      wrapped.rowOf[i + static_cast<std::size_t>(part)] = static_cast<int>(wrapped.rows.size()) - 1;
+      wrapped.columnOf[i + static_cast<std::size_t>(part)] = std::min(column + part, columns - 1);
+      if (part < columns) row->push_back(cells[i + static_cast<std::size_t>(part)]);
     }
+    if (wide && columns == 1) {
+      row->back().chars[0] = 0xFFFD;
+      row->back().chars[1] = 0;
+      row->back().width = 1;
+    }
+    i += static_cast<std::size_t>(width);
   }
   return wrapped;
 }

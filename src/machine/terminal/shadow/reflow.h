@@ -9,7 +9,8 @@
 // terminals that reflow do it when the width changes: the rows autowrap
 // carried a line over are joined into the line, and each line is wrapped
 // afresh at the new width. A wide character that no longer fits at a row's
-// end starts the next row.
+// end starts the next row; at one column, which holds none, it becomes
+// U+FFFD.
 namespace zcg::terminal {
 
 struct Reflowed {

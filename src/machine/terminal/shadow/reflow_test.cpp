@@ -126,6 +126,15 @@ TEST(Reflow, AWidthChangeJoinsAndWrapsLinesAgainAroundTheCursor) {
        1,
        3,
        0},
+      {"one column holds no wide character: it becomes U+FFFD",
+       5,
+       6,
+       "a\xe7\x95\x8cz",
+       1,
+       {"a\\", "W\\", "z"},
+       2,
+       0,
+       0},
       {"an erase to the row's end takes the wrap away",
        5,
        10,
@@ -146,6 +155,9 @@ TEST(Reflow, AWidthChangeJoinsAndWrapsLinesAgainAroundTheCursor) {
     EXPECT_EQ(screen.Cursor().row, c.cursorRow);
     EXPECT_EQ(screen.Cursor().column, c.cursorColumn);
     EXPECT_EQ(screen.ScrollbackLines(), c.scrollback);
+    CellGrid grid;
+    screen.ReadCells(grid);
+    for (const DisplayCell& cell : grid.cells) EXPECT_LE(cell.width, c.newColumns);
   }
 }
 

@@ -105,6 +105,7 @@ class ScrollSkip {
   // What the output left, once all of it is handed over (see
   // OutputScanner); what is unfinished is not yet scanned.
   const OutputScanner& Scanner() const { return scanner_; }
+  OutputScanner& Scanner() { return scanner_; }
   // A UTF-8 character or a control sequence begun is not yet scanned.
   bool HoldsSomethingUnfinished() const { return !unfinished_.empty(); }
 

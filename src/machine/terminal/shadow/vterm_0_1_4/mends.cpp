@@ -11,6 +11,15 @@ constexpr char kCancel = 0x18;                             // CAN: abandons a se
 constexpr std::size_t kLongestString = 4096;               // a device control string held whole
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 constexpr int kMostMarks = VTERM_MAX_CHARS_PER_CELL - 1;   // a cell's, after its character
+// Longer than any sequence as libvterm keeps it: 15 leaders, 16 parameters
+// of five digits (as the mends bound them) and 15 intermediates. One that
+// runs past those is given again cut short.
+constexpr std::size_t kLongestSequence = 160;
+
+// A mode libvterm does not know, set: it does nothing but what that version
+// does after every control sequence it knows, and after no escape: bound
+// the cursor to the screen (to the region in origin mode).
+constexpr std::string_view kBoundCursor = "\x1b[?0h";
 
 // The status requests libvterm 0.1.4 answers itself, after "$q".
 bool KnownRequest(std::string_view request, std::size_t length) {
@@ -92,17 +101,17 @@ void Vterm014Mends::Text(std::string_view run, Placement& at) {
 
 // One past what a glyph may take is dropped, which libvterm's decoder then
 // never reads. U+0080 to U+009F have the width -1 and are passed on as
-// U+FFFD, and so is a character too wide for the screen. A UTF-8 character
-// cut short is passed on as U+FFFD, never as its bytes: libvterm's decoder
-// would hold them into its next text call, and one that then meets a
-// printable character makes one code point more than that call has bytes,
-// written past the end of its buffer.
+// U+FFFD, and so is a character too wide for the screen. A stray
+// continuation byte, or 0xFE or 0xFF, is a U+FFFD to libvterm, a glyph the
+// marks after it join. A UTF-8 character cut short is passed on as U+FFFD,
+// never as its bytes: libvterm's decoder would hold them into its next text
+// call, and one that then meets a printable character makes one code point
+// more than that call has bytes, written past the end of its buffer.
 void Vterm014Mends::Character(const ParsedCharacter& character, Placement& at) {
   if (hidingString_) return LeaveOut(at);
   lastTextAscii_ = false;
   switch (character.kind) {
     case ParsedCharacter::kStray:
-      return Put(character.bytes, at);
     case ParsedCharacter::kInvalid:
       StartGlyph(1);
       return Put(character.bytes, at);
@@ -177,6 +186,24 @@ void Vterm014Mends::Escape(Where& where, Placement& at) {
   if (droppingString_) where = Where::kText;
   droppingString_ = false;
   Put(0x1B, at);
+  sequence_.assign(1, '\x1b');
+}
+
+// Inside an escape, libvterm ignores the bytes past 0x7F; a control there
+// acts once.
+void Vterm014Mends::SequenceBytes(std::string_view bytes, Placement& at) {
+  Put(bytes, at);
+  for (const char c : bytes)
+    if (c >= 0x20 && c < 0x7F && sequence_.size() < kLongestSequence) sequence_.push_back(c);
+}
+
+// An ESC inside a string stands alone: what follows it ends the string or
+// begins an escape, as it does after an ESC anywhere.
+std::string Vterm014Mends::ResumeAfterOwnBytes() {
+  if (parser_.InStringEscape()) return "\x1b";
+  if (!parser_.InString()) return sequence_;
+  droppingString_ = true;
+  return {};
 }
 
 // SOS, PM and APC: that version knows none of them and shows what they hold
@@ -345,6 +372,7 @@ void Vterm014Mends::FollowSets(const ParsedEscape& escape) {
   if (c == 'n' || c == 'o') sets_.shiftedIn = c == 'n' ? 2 : 3;
   if (c == 'c') sets_ = {};
   if (c == '7' || c == '8') SaveSets(c == '7');
+  if (c == '8') Append(kBoundCursor);
 }
 
 // Restored after libvterm's own restore: the designations that differ, then
@@ -378,6 +406,7 @@ void Vterm014Mends::ReadModesAsTerminals(const ParsedCsi& csi) {
   if (!csi.Private('?') || (!set && csi.final != 'l')) return;
   const long mode = csi.Value(0);
   if (mode == 1048 || mode == 1049) SaveSets(set);
+  if ((mode == 1048 || mode == 1049) && !set) Append(kBoundCursor);
   if (mode == 47) Append(set ? "\x1b[?1047h" : "\x1b[?1047l");
   if (mode == 3) Append("\x1b[H\x1b[2J");  // DECCOLM
 }

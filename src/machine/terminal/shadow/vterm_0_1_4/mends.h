@@ -59,7 +59,11 @@
 //    switch to 132 columns (xterm and VTE unless told to) ignore it too;
 //  - mode 47, the alternate screen that mode 1047 is, which it does not know;
 //  - DECSC and DECRC (and 1048, 1049) save and restore the character sets
-//    designated and the one shifted in, which it leaves as they are;
+//    designated and the one shifted in, which it leaves as they are; and
+//    the cursor DECRC restores is put on the screen, as terminals put it:
+//    that version restores it where it was saved, also past the rows and
+//    columns a smaller screen has since, and writes the next character, or
+//    scrolls the next insert, through a row that is not there;
 //  - "#" in the UK set, which terminals show as "£" or, where they do not
 //    know the set (tmux, kitty, alacritty, st), as "#": it becomes
 //    kUkSetHash, which is given back as it came, in the UK set.
@@ -85,6 +89,21 @@ class Vterm014Mends final : public OutputRewriter {
   void Resize(int columns) { columns_ = columns; }
 
   std::uint64_t Position() const { return position_; }
+  // libvterm stands inside an escape, a control sequence or a string it was
+  // given the beginning of: bytes of the shadow's own written to it now
+  // would end that one, where the output reads on inside it (and the mends
+  // with it: libvterm would take for text what they pass on as part of the
+  // sequence, a wide character on a screen one column wide among it). A
+  // device control string held back, or the rest of one cancelled, it
+  // never saw.
+  bool EmulatorInSequence() const {
+    return parser_.InSequence() && !HoldingString() && !droppingString_;
+  }
+  // While it does: what puts libvterm back inside it after a CAN and bytes
+  // of the shadow's own, an escape or a control sequence given again as far
+  // as it came. A string cannot be given again: the rest of it is left
+  // out, as of one too long to hold (the terminal shows none of it either).
+  std::string ResumeAfterOwnBytes();
 
   void WriteStarts() override;
   void WriteEnds() override;
@@ -94,7 +113,7 @@ class Vterm014Mends final : public OutputRewriter {
   void Ignored(unsigned char c, Where where, Placement& at) override;
   void Cancel(unsigned char c, Where where, Placement& at) override;
   void Escape(Where& where, Placement& at) override;
-  void SequenceBytes(std::string_view bytes, Placement& at) override { Put(bytes, at); }
+  void SequenceBytes(std::string_view bytes, Placement& at) override;
   void EscapeDispatch(const ParsedEscape& escape, Placement& at) override;
   void CsiDispatch(ParsedCsi& csi, Placement& at) override;
   void StringStarts(unsigned char opener, Placement& at) override;
@@ -144,6 +163,11 @@ class Vterm014Mends final : public OutputRewriter {
   bool hidingString_ = false;     // inside SOS, PM or APC
 
   std::string rebuilt_;  // an SGR as libvterm is given it, from its '['
+
+  // The escape or control sequence libvterm stands inside, from its ESC, as
+  // it reads it: without the bytes it ignores there, and no longer than
+  // what it keeps of one.
+  std::string sequence_;
 
   // The character sets libvterm holds ("B", "0" or "A" in each of G0 to G3,
   // the others it ignores) and the one shifted into GL, and those the

@@ -78,6 +78,27 @@ TEST(Vterm014Mends, GiveLibvtermOnlyWhatIsSafeForIt) {
        {"a" + Times(voiced, 2)},
        5},
       {"a character wider than the screen", {"\xe4\xb8\xad"}, {kFffd}, 1},
+      {"one column wide, a wide character after a scroll, without autowrap too",
+       {"\n\xe4\xb8\xad\x1b[?7l\xef\xbc\xa1"},
+       {"\n" + kFffd + "\x1b[?7l" + kFffd},
+       1},
+      {"one column wide, a mark libvterm counts as wide, alone or on a glyph",
+       {voiced + "a" + voiced + acute},
+       {"a" + acute},
+       1},
+      {"the cursor DECRC restores is bounded to the screen",
+       {"\x1b"
+        "7\x1b"
+        "8",
+        "\x1b[?1049l\x1b[?1048l\x1b[?1048h"},
+       {"\x1b"
+        "7\x1b"
+        "8\x1b[?0h",
+        "\x1b[?1049l\x1b[?0h\x1b[?1048l\x1b[?0h\x1b[?1048h"}},
+      {"a stray continuation byte is a glyph the marks after it widen",
+       {"\x8b" + voiced, "\xff" + voiced},
+       {"\x8b", "\xff"},
+       2},
       {"parameters past the sixteenth, digits past five",
        {"\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18H\x1b[1234567m"},
        {"\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16H\x1b[12345m"}},
@@ -156,6 +177,38 @@ TEST(Vterm014Mends, PutThePenLibvtermDropsInItsFont) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     EXPECT_EQ(Mend(row.writes).writes, row.given);
+  }
+}
+
+// Whether libvterm stands inside what it was given the beginning of, which
+// bytes of the shadow's own would end.
+TEST(Vterm014Mends, KnowWhenLibvtermStandsInsideASequence) {
+  struct Row {
+    const char* label;
+    std::string output;
+    bool inside;
+  };
+  const Row rows[] = {
+      {"text, and a character begun", "ab\xe4\xb8", false},
+      {"an escape, and bytes past 0x7F it ignores", "\x1b\xc6\xff", true},
+      {"an escape's intermediate", "\x1b(", true},
+      {"a control sequence's parameters", "\x1b[1;2", true},
+      {"a title being set", "\x1b]0;title", true},
+      {"a device control string, held back whole", "\x1bP$q\x1b", false},
+      {"the rest of one too long to hold", "\x1bP" + std::string(5000, 'q'), false},
+      {"an escape after that", "\x1bP" + std::string(5000, 'q') + "\x1b", true},
+      {"what SOS holds, left out", "\x1bXabc", false},
+      {"a sequence ended", "\x1b[1m\x1b]0;t\x07", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::string out;
+    std::vector<ScanMark> marks;
+    ScanSink sink{&out, &marks};
+    KeptPen pen(sink);
+    Chain chain(sink, pen, 80);
+    chain.parser.Parse(row.output);
+    EXPECT_EQ(chain.mends.EmulatorInSequence(), row.inside);
   }
 }
 

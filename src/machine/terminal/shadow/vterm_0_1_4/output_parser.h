@@ -196,6 +196,9 @@ class OutputParser {
 
   // The output stands between sequences, with no character begun.
   bool Between() const { return state_ == State::kNormal && continuations_ == 0; }
+  // Inside an escape, a control sequence or a string; a character begun
+  // is not.
+  bool InSequence() const { return state_ != State::kNormal; }
   bool InString() const { return state_ == State::kString || state_ == State::kEscapeInString; }
   // An ESC came inside a string: what follows may end it.
   bool InStringEscape() const { return state_ == State::kEscapeInString; }

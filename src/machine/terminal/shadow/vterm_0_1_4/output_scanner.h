@@ -49,6 +49,9 @@ class OutputScanner {
   // characters: what came before has been parsed.
   void RestartPlain() { plain_.Restart(); }
   std::uint64_t Position() const { return mends_.Position(); }
+  // See Vterm014Mends::EmulatorInSequence.
+  bool EmulatorInSequence() const { return mends_.EmulatorInSequence(); }
+  std::string ResumeAfterOwnBytes() { return mends_.ResumeAfterOwnBytes(); }
   // What of the pen libvterm does not keep (see KeptPen), once all passed
   // on so far is parsed.
   const SidePen& Pen() const { return pen_.Now(); }

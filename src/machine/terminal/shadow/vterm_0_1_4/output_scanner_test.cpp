@@ -151,12 +151,12 @@ TEST(OutputScannerPenForm, FollowsHowTheColoursWereNamed) {
        "\x1b[38;5;1m\x1b[58;5;32m",
        kFg,
        {{9, kFg}}},
-      {"saved and restored",
+      {"saved and restored, with the bound of the cursor the mends pass on after it",
        "\x1b[38;5;1m\x1b"
        "7\x1b[m\x1b"
        "8",
        kFg,
-       {{9, kFg}, {14, 0}, {16, kFg}}},
+       {{9, kFg}, {14, 0}, {21, kFg}}},
       {"a hard reset, from its escape",
        "\x1b[38;5;1mab\x1b"
        "c",

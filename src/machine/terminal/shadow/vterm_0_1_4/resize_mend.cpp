@@ -14,6 +14,23 @@ std::string MarginsReset(const MarginsAfterResize& margins, int rows, int column
   return bytes;
 }
 
+// Origin mode is left for a moment, which homes the cursor, so that every
+// row can be reached.
+std::string RowsMadeSingle(VTerm* vt, bool origin) {
+  int rows = 0, columns = 0;
+  vterm_get_size(vt, &rows, &columns);
+  if (columns != 1) return {};
+  VTermState* state = vterm_obtain_state(vt);
+  std::string bytes;
+  for (int row = 0; row < rows; ++row) {
+    const VTermLineInfo* line = vterm_state_get_lineinfo(state, row);
+    if (line->doublewidth || line->doubleheight)
+      bytes += "\x1b[" + std::to_string(row + 1) + "H\x1b#5";
+  }
+  if (origin && !bytes.empty()) bytes = "\x1b[?6l" + bytes + "\x1b[?6h";
+  return bytes;
+}
+
 std::string CursorBackOnScreen(const CursorAfterResize& cursor) {
   const bool onScreen = cursor.row >= 0 && cursor.row < cursor.rows && cursor.column >= 0 &&
                         cursor.column < cursor.columns;

@@ -1,4 +1,6 @@
 #pragma once
+#include <vterm.h>
+
 #include <string>
 
 // libvterm 0.1.4's resize moves the cursor up with every row it pushes out
@@ -37,6 +39,14 @@ struct MarginsAfterResize {
 // The bytes that reset them for a screen of `rows` and `columns`; none when
 // they keep something between them. Before CursorOnScreen's.
 std::string MarginsReset(const MarginsAfterResize& margins, int rows, int columns);
+
+// That version keeps a row's double width or height through a resize too:
+// on a screen one column wide such a row holds no cell, and the next
+// character written on it, or inserted, scrolls and writes through a row
+// that is not there. Each of them is made single (DECSWL), as a row of
+// double size is never made on such a screen, the cursor left anywhere.
+// `vt` at its new size; none when no row is doubled or the screen is wider.
+std::string RowsMadeSingle(VTerm* vt, bool origin);
 
 // The bytes that put it back; none when it is on the screen.
 std::string CursorBackOnScreen(const CursorAfterResize& cursor);
