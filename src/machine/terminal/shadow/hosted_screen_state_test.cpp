@@ -72,6 +72,20 @@ TEST(HostedScreenState, FollowsTheModesMarginsAndCharacterSetsTheOutputSets) {
        [](ScreenState& s) { s.charsets[2] = "A", s.charsets[3] = "<", s.gl = 3; }},
       {"a designation too long for any set", "\x1b(0\x1b(!!!B",
        [](ScreenState& s) { s.charsets[0] = "0"; }},
+      {"DECRC puts back the sets saved and the one shifted in",
+       "\x1b(0\x1b)%5\x0e\x1b"
+       "7\x1b(B\x1b)B\x0f\x1b"
+       "8",
+       [](ScreenState& s) {
+         s.charsets[0] = "0", s.charsets[1] = "%5", s.gl = 1, s.cursorStyle = CursorStyle{};
+       }},
+      {"1049 saves and restores them too", "\x1b*0\x1bn\x1b[?1049h\x1b(0\x0f\x1b[?1049l",
+       [](ScreenState& s) { s.charsets[2] = "0", s.gl = 2, s.cursorStyle = CursorStyle{}; }},
+      {"DECSTR forgets those saved",
+       "\x1b(0\x1b"
+       "7\x1b[!p\x1b"
+       "8",
+       [](ScreenState& s) { s.cursorStyle = CursorStyle{}; }},
       {"DECSTR: modes, margins, sets and pen as after a reset, the cursor kept",
        "\x1b[5;20r\x1b[?69h\x1b[3;9s\x1b[?6h\x1b[4h\x1b[?7l\x1b(0\x1b)%5\x0e\x1b[1;31;8m"
        "\x1b[?25l\x1b[3;4Hab\x1b[!p",

@@ -86,11 +86,12 @@ void OutputState::EscapeDispatch(const ParsedEscape& escape, const Placement&) {
   if (designation) {
     Designate(escape);
   } else if (escape.intermediates == 0) {
-    if (c == 'c') Reset();                   // RIS
-    if (c == '=') keyModes_.keypad = true;   // DECKPAM
-    if (c == '>') keyModes_.keypad = false;  // DECKPNM
-    if (c == 'n') shiftedIn_ = 2;            // LS2
-    if (c == 'o') shiftedIn_ = 3;            // LS3
+    if (c == 'c') Reset();                         // RIS
+    if (c == '=') keyModes_.keypad = true;         // DECKPAM
+    if (c == '>') keyModes_.keypad = false;        // DECKPNM
+    if (c == 'n') shiftedIn_ = 2;                  // LS2
+    if (c == 'o') shiftedIn_ = 3;                  // LS3
+    if (c == '7' || c == '8') SaveSets(c == '7');  // DECSC, DECRC
   }
 }
 
@@ -145,6 +146,7 @@ void OutputState::SetMode(bool dec, long mode, bool set) {
   if (dec && mode == 6) origin_ = set;             // DECOM
   if (dec && mode == 7) autowrap_ = set;           // DECAWM
   if (dec && mode == 69) leftRightMargins_ = set;  // DECLRMM
+  if (dec && (mode == 1048 || mode == 1049)) SaveSets(set);
 }
 
 // Unlike libvterm's own modes, every parameter counts, as a terminal takes
@@ -191,7 +193,19 @@ void OutputState::Designate(const ParsedEscape& escape) {
     designations_[index] = std::string(escape.laterIntermediates) + static_cast<char>(escape.final);
 }
 
-// RIS. Every key mode goes back to its plain encoding.
+// A restore without a save puts back the sets of a fresh terminal.
+void OutputState::SaveSets(bool save) {
+  if (save) {
+    savedDesignations_ = designations_;
+    savedShiftedIn_ = shiftedIn_;
+  } else {
+    designations_ = savedDesignations_;
+    shiftedIn_ = savedShiftedIn_;
+  }
+}
+
+// RIS, which leaves the saved sets, as libvterm leaves the saved cursor.
+// Every key mode goes back to its plain encoding.
 void OutputState::Reset() {
   newLine_ = false;  // which DECSTR leaves
   reverseScreen_ = false;
@@ -213,12 +227,16 @@ void OutputState::ResetModes() {
 
 // DECSTR as terminals carry it out, which libvterm 0.1.4 does not: the modes
 // and margins of a reset, ASCII designated to every set and G0 shifted in
-// (the pen is KeptPen's), and the plain encodings of cursor keys and keypad;
-// mouse, focus, paste and modified keys stay as they were. The emulator is given bytes that do the
-// same to its screen (see ScrollSkip::Emulator::SoftReset); the key modes are the scanner's alone.
+// (the pen is KeptPen's), the sets the cursor saved forgotten, and the
+// plain encodings of cursor keys and keypad; mouse, focus, paste and
+// modified keys stay as they were. The emulator is given bytes that do the
+// same to its screen (see ScrollSkip::Emulator::SoftReset); the key modes
+// are the scanner's alone.
 void OutputState::SoftReset() {
   keyModes_.cursorKeys = keyModes_.keypad = false;
   ResetModes();
+  savedDesignations_ = designations_;
+  savedShiftedIn_ = shiftedIn_;
 }
 
 void OutputState::ReadModes(ScreenState& state) const {

@@ -63,6 +63,7 @@ class OutputState final : public ParserListener {
   void SetModifyKeys(const ParsedCsi& csi);
   std::pair<int, int> Margins(const ParsedCsi& csi, int size) const;
   void Designate(const ParsedEscape& escape);
+  void SaveSets(bool save);
   void Reset();
   void ResetModes();
   void SoftReset();
@@ -81,6 +82,10 @@ class OutputState final : public ParserListener {
   // G0 to G3 as the output designated them.
   std::array<std::string, 4> designations_{"B", "B", "B", "B"};
   int shiftedIn_ = 0;
+  // Those the cursor saved with it (DECSC, 1048, 1049), which its restore
+  // puts back as the mends make libvterm do.
+  std::array<std::string, 4> savedDesignations_{"B", "B", "B", "B"};
+  int savedShiftedIn_ = 0;
   bool singleShift_ = false;  // may still be pending
   bool unknownString_ = false;
   std::uint64_t positionRequests_ = 0;
