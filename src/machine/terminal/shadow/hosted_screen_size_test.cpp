@@ -302,6 +302,7 @@ TEST(HostedScreenSize, AResizeInsideASequenceLeavesItToGoOnOneColumnWide) {
       {"a long control sequence", "\x1b[" + std::string(300, '?'), wide, U'\xFFFD', false},
       {"a title being set", "\x1b]0;t", wide + "\x07y", U'y', false},
       {"an escape inside a string", "\x1b]0;t\x1b", "P" + wide + "\x1b\\y", U'y', false},
+      {"a device control string held back", "\x1bP" + wide, wide + "\x1b\\y", U'y', false},
       {"an escape, before a shift", "\x1b\xc6", wide + "xy", U'y', true},
   };
   for (const Row& row : rows) {

@@ -198,9 +198,10 @@ void Vterm014Mends::SequenceBytes(std::string_view bytes, Placement& at) {
 }
 
 // An ESC inside a string stands alone: what follows it ends the string or
-// begins an escape, as it does after an ESC anywhere.
+// begins an escape, as it does after an ESC anywhere. A device control
+// string held back goes on after its own ESC.
 std::string Vterm014Mends::ResumeAfterOwnBytes() {
-  if (parser_.InStringEscape()) return "\x1b";
+  if (HoldingString() || parser_.InStringEscape()) return "\x1b";
   if (!parser_.InString()) return sequence_;
   droppingString_ = true;
   return {};

@@ -93,12 +93,10 @@ class Vterm014Mends final : public OutputRewriter {
   // given the beginning of: bytes of the shadow's own written to it now
   // would end that one, where the output reads on inside it (and the mends
   // with it: libvterm would take for text what they pass on as part of the
-  // sequence, a wide character on a screen one column wide among it). A
-  // device control string held back, or the rest of one cancelled, it
-  // never saw.
-  bool EmulatorInSequence() const {
-    return parser_.InSequence() && !HoldingString() && !droppingString_;
-  }
+  // sequence, a wide character on a screen one column wide among it). Of a
+  // device control string held back it has the ESC alone; the rest of one
+  // cancelled it never sees.
+  bool EmulatorInSequence() const { return parser_.InSequence() && !droppingString_; }
   // While it does: what puts libvterm back inside it after a CAN and bytes
   // of the shadow's own, an escape or a control sequence given again as far
   // as it came. A string cannot be given again: the rest of it is left

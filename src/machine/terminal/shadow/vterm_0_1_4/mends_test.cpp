@@ -194,7 +194,7 @@ TEST(Vterm014Mends, KnowWhenLibvtermStandsInsideASequence) {
       {"an escape's intermediate", "\x1b(", true},
       {"a control sequence's parameters", "\x1b[1;2", true},
       {"a title being set", "\x1b]0;title", true},
-      {"a device control string, held back whole", "\x1bP$q\x1b", false},
+      {"a device control string held back whole, whose ESC it has", "\x1bP$q\x1b", true},
       {"the rest of one too long to hold", "\x1bP" + std::string(5000, 'q'), false},
       {"an escape after that", "\x1bP" + std::string(5000, 'q') + "\x1b", true},
       {"what SOS holds, left out", "\x1bXabc", false},
