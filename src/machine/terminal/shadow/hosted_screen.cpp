@@ -171,6 +171,11 @@ HostedScreen::HostedScreen(int rows, int columns, bool skipScrolledText)
   vterm_screen_enable_altscreen(screen, 1);
   state_ = vterm_obtain_state(vt_);
   vterm_screen_reset(screen, 1);
+  // libvterm saves no cursor until told to, and a restore before then put
+  // back its zeroes: the cursor hidden and the pen black on black. A
+  // terminal restores a fresh one's.
+  static constexpr char kSaveCursor[] = {'\x1b', '7'};
+  vterm_input_write(vt_, kSaveCursor, sizeof kSaveCursor);
   screen_ = screen;
   screenStampDue_ = false;
   for (auto& forms : forms_) forms.assign(static_cast<std::size_t>(rows_ * columns_), 0);

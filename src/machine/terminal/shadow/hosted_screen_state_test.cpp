@@ -79,6 +79,10 @@ TEST(HostedScreenState, FollowsTheModesMarginsAndCharacterSetsTheOutputSets) {
        [](ScreenState& s) {
          s.charsets[0] = "0", s.charsets[1] = "%5", s.gl = 1, s.cursorStyle = CursorStyle{};
        }},
+      {"DECRC with nothing saved: a fresh terminal's sets, pen and visible cursor",
+       "\x1b(0\x1b"
+       "8",
+       [](ScreenState& s) { s.cursorStyle = CursorStyle{}; }},
       {"1049 saves and restores them too", "\x1b*0\x1bn\x1b[?1049h\x1b(0\x0f\x1b[?1049l",
        [](ScreenState& s) { s.charsets[2] = "0", s.gl = 2, s.cursorStyle = CursorStyle{}; }},
       {"DECSTR forgets those saved",
