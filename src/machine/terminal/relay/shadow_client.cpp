@@ -89,7 +89,10 @@ bool ShadowClient::StartedAfresh() {
 
 void ShadowClient::Tend(bool readable, bool writable) {
   if (writable) link_.Writable();
-  if (readable) link_.Readable();
+  if (readable) {
+    link_.Readable();
+    link_.Take(shadow_message::kRested);  // the link has seen what it says
+  }
   link_.CheckAlive();
 }
 

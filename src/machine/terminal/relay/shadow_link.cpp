@@ -133,7 +133,11 @@ bool ShadowLink::ReadMessages() {
   return true;
 }
 
-void ShadowLink::Readable() { ReadMessages(); }
+// A shadow that sends has taken what came before its answer: seen at once,
+// so that once it has taken all, a relay asleep has nothing to look at later.
+void ShadowLink::Readable() {
+  if (ReadMessages()) SeeTaken();
+}
 void ShadowLink::Writable() { Flush(); }
 
 void ShadowLink::CheckAlive() {

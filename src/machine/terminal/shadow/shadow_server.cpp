@@ -115,6 +115,7 @@ void ServeHostedScreen(int input, int output) {
           Reflows(hosted, message->payload);
           break;
         case shadow_message::kRest:
+          wire::Frame(shadow_message::kRested, {}, answers);
           restDue = true;
           break;
         default:

@@ -116,15 +116,19 @@ TEST(ShadowServer, AnswersTheStateAloneAsThePictureHasIt) {
   EXPECT_EQ(picture->state, *state);
 }
 
-// Told the relay sleeps, it gives memory back without a word and keeps
-// the screen, its state and a sequence cut short.
-TEST(ShadowServer, RestsWithoutAnswerAndKeepsTheScreen) {
+// Told the relay sleeps, it says so once it has taken what came before,
+// gives memory back and keeps the screen, its state and a sequence cut
+// short.
+TEST(ShadowServer, RestsAndKeepsTheScreen) {
   Shadow shadow;
   shadow.Send(shadow_message::kOutput, "\x1b[3;10r\x1b[32mgreen\x1b[");
   shadow.Send(shadow_message::kRest, "");
+  const wire::Message rested = shadow.Next();
+  EXPECT_EQ(rested.type, shadow_message::kRested);
+  EXPECT_TRUE(rested.payload.empty());
   shadow.Send(shadow_message::kOutput, "1mX");
   const std::optional<ScreenPicture> picture = shadow.Picture();
-  ASSERT_TRUE(picture) << "the first thing it sends is the picture asked for";
+  ASSERT_TRUE(picture) << "the next thing it sends is the picture asked for";
   EXPECT_EQ(picture->grid.At(0, 0).chars[0], U'g');
   EXPECT_EQ(picture->grid.At(0, 5).chars[0], U'X');
   EXPECT_TRUE(picture->grid.At(0, 5).style.bold);

@@ -29,7 +29,8 @@ inline constexpr std::uint8_t kPullBack = 6;
 // (HostedScreen::Reflows).
 inline constexpr std::uint8_t kReflows = 7;
 // No payload: the relay has gone to sleep. Once the shadow has taken what
-// came before, it gives back the memory it does not need while it waits.
+// came before, it answers kRested and gives back the memory it does not
+// need while it waits.
 inline constexpr std::uint8_t kRest = 8;
 // The terminal's bytes go in messages of at most this, and the shadow reads
 // its pipe no more than this at a time, so that a shadow busy over the
@@ -47,6 +48,10 @@ inline constexpr std::size_t kPicturePart = 1024 * 1024;
 // From the shadow: the encoded state alone (see EncodeState), without the
 // cells, for a relay that asks again and again while output goes on.
 inline constexpr std::uint8_t kStateAnswer = 11;
+// From the shadow, no payload: the answer to kRest. It tells the relay that
+// all it sent before has been taken, so that a relay asleep need not look
+// again later.
+inline constexpr std::uint8_t kRested = 12;
 }  // namespace shadow_message
 
 }  // namespace zcg::terminal
