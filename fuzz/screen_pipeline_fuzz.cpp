@@ -13,9 +13,8 @@
 // program wake over a row of double width or height, whose cells neither
 // the picture nor the drawing know to be wide.
 //
-// Now and then, between reads, the terminal takes another size, from 1 x 2
-// up (see resize_fuzz for one column), which the shadow and both terminals
-// follow alike.
+// Now and then, between reads, the terminal takes another size, from 1 x 1
+// up, which the shadow and both terminals follow alike.
 //
 // The input makes the output and its reads as FuzzedOutput says.
 #include <vterm.h>
@@ -129,7 +128,7 @@ class Pipeline {
   void Resize() {
     const bool tiny = random_.Below(4) == 0;
     rows_ = 1 + static_cast<int>(random_.Below(tiny ? 10 : 60));
-    columns_ = 2 + static_cast<int>(random_.Below(tiny ? 20 : 160));
+    columns_ = 1 + static_cast<int>(random_.Below(tiny ? 20 : 160));
     reads_.push_back({{}, rows_, columns_});
     hosted_.Resize(rows_, columns_);
   }
