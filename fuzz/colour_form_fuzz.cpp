@@ -248,6 +248,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VTermScreen* screen = vterm_obtain_screen(bare);
   vterm_screen_enable_altscreen(screen, 1);
   vterm_screen_reset(screen, 1);
+  // With a fresh terminal's cursor saved, as the shadow's libvterm has it,
+  // so that a restore before any save puts back the same pen in both.
+  static constexpr char kSaveCursor[] = {'\x1b', '7'};
+  vterm_input_write(bare, kSaveCursor, sizeof kSaveCursor);
   vterm_input_write(bare, bareOutput.data(), bareOutput.size());
 
   std::vector<DisplayCell> row(kColumns);
