@@ -323,6 +323,12 @@ TEST(ScrollSkip, AFloodLeavesTheScreenAsTheFullParseDoes) {
        }()},
       {"the cursor below the region", Lines(30) + "\x1b[1;10r\x1b[20H" + Lines(1000) + "x"},
       {"the cursor above the region", Lines(30) + "\x1b[10;20r\x1b[3H" + Lines(1000) + "x"},
+      // libvterm's cell keeps the marks of a glyph that an erase wrote
+      // over, and shows them in the right half of a wide character written
+      // there; text left out would have written over them.
+      {"a mark erased, then a wide character's right half over it",
+       Repeat("\r\n", 24) + "xyzw\xcc\x81\r\n" + Lines(200, "long line ") + Repeat("ab\r\n", 60) +
+           "ab\xe4\xb8\xad"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
