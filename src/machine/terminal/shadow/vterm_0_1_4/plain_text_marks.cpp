@@ -17,15 +17,10 @@ void PlainTextMarks::Text(std::string_view, const Placement& at) {
 // moved since, wherever scrolling took that character: what it does depends
 // on the row, so it is never plain. One begun in an earlier write is taken
 // not to start a call, as where it began it may not have.
-// And once a mark has come, plain text is given up for good: libvterm's
-// cells keep the marks of a glyph written over by an erase or by a wide
-// character's right half, which it then reads back, and which of them text
-// left out would have overwritten no one can tell.
 void PlainTextMarks::Character(const ParsedCharacter& character, const Placement& at) {
   const bool whole = character.kind == ParsedCharacter::kWhole;
-  const bool mark = whole && vterm_unicode_is_combining(character.codepoint);
-  if (mark) gaveUp_ = true;
-  const bool mayBePlain = whole && character.lead >= 0xC2 && character.lead <= 0xF4 && !mark;
+  const bool mayBePlain = whole && character.lead >= 0xC2 && character.lead <= 0xF4 &&
+                          !vterm_unicode_is_combining(character.codepoint);
   ElementStarts(mayBePlain, callStarts_ && !character.carried, at.begin);
   textSinceReturn_ = true;
   callStarts_ = false;

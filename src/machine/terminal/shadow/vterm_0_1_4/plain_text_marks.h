@@ -12,9 +12,9 @@
 // so where what libvterm's text decoders hold is not plain to see these
 // marks give up rather than model it: while a string is open, while G0 holds
 // anything but ASCII (or what it held at the start) or another set is
-// shifted in, and for good after a single shift or a combining mark. Plain
-// text begins only where libvterm starts a text call anyway, so that the
-// write that begins there reads the same as the call it cuts. It listens after the mends,
+// shifted in, and for good after a single shift. Plain text begins only
+// where libvterm starts a text call anyway, so that the write that begins
+// there reads the same as the call it cuts. It listens after the mends,
 // whose output its positions count, and reads the state as it stood before
 // each element.
 namespace zcg::terminal {
@@ -59,7 +59,7 @@ class PlainTextMarks final : public ParserListener {
   const OutputParser& parser_;
   const OutputState& state_;
   bool inPlain_ = false;
-  bool gaveUp_ = false;     // a single shift or a combining mark came
+  bool gaveUp_ = false;     // a single shift came
   bool callStarts_ = true;  // the next text starts a text call of libvterm's
   // A pending wrap is possible: text came after the last carriage return.
   bool textSinceReturn_ = true;
