@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -134,10 +135,14 @@ bool SameColour(const VTermColor& a, const VTermColor& b) {
   return a.rgb.red == b.rgb.red && a.rgb.green == b.rgb.green && a.rgb.blue == b.rgb.blue;
 }
 
+// A wide character's right half is compared by its marker alone: libvterm
+// keeps behind it, out of sight, the marks of what it wrote over, which
+// nothing reads (a right half shows its wide character).
 bool SameCell(const VTermScreenCell& a, const VTermScreenCell& b) {
+  constexpr std::uint32_t kRightHalf = 0xFFFFFFFF;
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL; ++i) {
     if (a.chars[i] != b.chars[i]) return false;
-    if (a.chars[i] == 0) break;
+    if (a.chars[i] == 0 || a.chars[0] == kRightHalf) break;
   }
   const VTermScreenCellAttrs& x = a.attrs;
   const VTermScreenCellAttrs& y = b.attrs;

@@ -228,11 +228,6 @@ TEST(OutputScannerPlainText, GivesUpWhereTheDecodersAreNotPlainToSee) {
        "\x1bOa\x1b(B\x0f\x1b"
        "c",
        false},
-      // libvterm's cells keep a glyph's marks out of sight from then on.
-      {"a combining mark, then a hard reset",
-       "e\xcc\x81\x1b"
-       "c",
-       false},
       {"a letter with an accent of its own", "\xc3\xa9", true},
       {"a device control string open", "\x1bP1;2q#", false},
       {"a device control string ended", "\x1bP1;2q#\x1b\\", true},

@@ -16,10 +16,9 @@ struct ScanMark {
     // the last CR) in a state in which it may scroll its region by unparsed:
     // a scrolling region as wide as the screen, autowrap on, insert and
     // new-line modes off, G0 holding ASCII (or what it held at the start)
-    // and shifted in, no string open, the parser between sequences, no
+    // and shifted in, no string open, the parser between sequences, and no
     // single shift ever seen, after which what libvterm's decoders hold is
-    // not known, and no combining mark, after which what its cells hold out
-    // of sight is not. `other`: the region's rows (see RegionRows).
+    // not known. `other`: the region's rows (see RegionRows).
     kPlainBegins,
     // At `at` begins what is not plain text.
     kPlainEnds,
