@@ -324,21 +324,31 @@ void Relay::RefuseTheWake() { terminal_.Write(std::string(kEndWhatIsOpen) + "\a"
 
 std::optional<CursorPosition> Relay::AskTheCursor(int due, std::string& typed) {
   if (!asksTheCursor_ || lateAnswerDue_) return std::nullopt;
-  terminal_.Write(kAskTheCursor);
-  const Clock::time_point until = Clock::now() + kCursorAnswerWait;
   std::string got;
+  const std::optional<PositionReport> report = AwaitPositionReport(kAskTheCursor, due, got);
+  typed += got;
+  if (!report) return std::nullopt;
+  return CursorPosition{report->row, report->column};
+}
+
+// Sends `ask`, which ends in a position request, and reads what is typed
+// until the `due`-th report after the application's comes, or the bound:
+// `got` is what came, that report taken out. A terminal that does not
+// answer in time is not asked again until the late answer has come.
+std::optional<PositionReport> Relay::AwaitPositionReport(std::string_view ask, int due,
+                                                         std::string& got) {
+  terminal_.Write(ask);
+  const Clock::time_point until = Clock::now() + kCursorAnswerWait;
   std::optional<PositionReport> report;
   while (!(report = FindPositionReport(got, due)) && WaitForTyping(until)) got += ReadTyped();
-  if (!report) {
-    asksTheCursor_ = false;
-    lateAnswerDue_ = true;
-    answersBeforeTheLateOne_ = due - CountPositionReports(got);
-    typed += got;
-    return std::nullopt;
+  if (report) {
+    got.erase(report->at, report->size);
+    return report;
   }
-  typed += got.substr(0, report->at);
-  typed += got.substr(report->at + report->size);
-  return CursorPosition{report->row, report->column};
+  asksTheCursor_ = false;
+  lateAnswerDue_ = true;
+  answersBeforeTheLateOne_ = due - CountPositionReports(got);
+  return std::nullopt;
 }
 
 // False at `until` with nothing typed.
@@ -428,19 +438,12 @@ std::string_view Relay::ReadTyped() {
 // have come, and they reach no one.
 void Relay::AskWhoTheTerminalIs() {
   if (!shadow_) return;
-  terminal_.Write(std::string(kAskWhoTheTerminalIs) + std::string(kAskTheCursor));
-  const Clock::time_point until = Clock::now() + kCursorAnswerWait;
   std::string got;
-  std::optional<PositionReport> report;
-  while (!(report = FindPositionReport(got, 0)) && WaitForTyping(until)) got += ReadTyped();
-  if (report) got.erase(report->at, report->size);
+  const std::optional<PositionReport> report =
+      AwaitPositionReport(std::string(kAskWhoTheTerminalIs) + std::string(kAskTheCursor), 0, got);
   FollowTheIdentity(TakeIdentityAnswers(got));
   typedAtStart_ += got;
-  if (report) return;
-  identityLate_ = true;
-  asksTheCursor_ = false;
-  lateAnswerDue_ = true;
-  answersBeforeTheLateOne_ = 0;
+  identityLate_ = !report;
 }
 
 void Relay::FollowTheIdentity(const TerminalIdentity& identity) {

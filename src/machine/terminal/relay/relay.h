@@ -10,6 +10,7 @@
 #include "console/ports/residency_port.h"
 #include "console/ports/video_port.h"
 #include "machine/terminal/keys/hot_key_scanner.h"
+#include "machine/terminal/relay/cursor_check.h"
 #include "machine/terminal/relay/real_terminal.h"
 #include "machine/terminal/relay/shadow_client.h"
 #include "machine/terminal/relay/shell_link.h"
@@ -188,6 +189,8 @@ class Relay {
   bool WaitForTyping(Clock::time_point until);
   void DropALateAnswer(std::string_view& typed);
   void TakeALateIdentity(std::string_view& typed);
+  std::optional<PositionReport> AwaitPositionReport(std::string_view ask, int due,
+                                                    std::string& got);
   void FollowTheIdentity(const TerminalIdentity& identity);
 
   SignalWatch signals_;

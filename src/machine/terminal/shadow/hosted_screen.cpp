@@ -315,6 +315,10 @@ void HostedScreen::SetSize(int rows, int columns, std::string_view marginsReset)
   rows_ = rows;
   columns_ = columns;
   KeepCursorOnScreen(marginsReset);
+  FormsAfresh();
+}
+
+void HostedScreen::FormsAfresh() {
   lastDamage_ = {};
   screenStampDue_ = false;
   for (auto& forms : forms_) forms.assign(static_cast<std::size_t>(rows_ * columns_), 0);
@@ -593,10 +597,7 @@ void HostedScreen::LoadRows(std::vector<Scrollback::Line> rows, int columns) {
   reflowing_ = resizing_ = false;
   loading_.clear();
   columns_ = columns;
-  lastDamage_ = {};
-  screenStampDue_ = false;
-  for (auto& forms : forms_) forms.assign(static_cast<std::size_t>(rows_ * columns_), 0);
-  anyForm_[0] = anyForm_[1] = false;
+  FormsAfresh();
 }
 
 bool HostedScreen::LoadNext(int columns, VTermScreenCell* cells) {

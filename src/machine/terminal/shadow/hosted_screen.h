@@ -151,6 +151,8 @@ class HostedScreen {
   void KeepCursorOnScreen(std::string_view marginsReset);
   void SetSize(int rows, int columns, std::string_view marginsReset);
   void PushOut(int rows);
+  // The forms and the damage kept, laid out afresh for a screen of new rows.
+  void FormsAfresh();
   void WriteOwn(std::string_view bytes);
   bool CanReflow(const ScreenState& modes) const;
   void ReflowTo(int columns);
