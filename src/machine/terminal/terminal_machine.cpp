@@ -181,6 +181,7 @@ ApplicationRun TerminalMachine::Sleep(ServiceHooks* hooks) {
 // give-back is kept ready before its first byte.
 void TerminalMachine::Wake() {
   if (!relay_.Shadow()) return;
+  sizeAtWake_ = relay_.Size();
   ScreenPicture picture = relay_.PictureAtWake();
   const int due = relay_.AnswersDue(picture.state.positionRequests);
   CheckTheCopy(picture, due);
@@ -230,8 +231,12 @@ void TerminalMachine::HandBack() {
   relay_.SendToShell(keys_.TakeReplies());
   relay_.SendTypedAfterWake(keys_.TakeWhatFollows(), keys_.TakeKeysHeld());
   keys_.Clear();
+  // Resized there and back, the shell's pseudo-terminal keeps its size and
+  // sends no signal, though the terminal cut the application's screen: it
+  // is asked to draw again.
+  const bool backAtItsSize = resized && relay_.Size() == sizeAtWake_;
   if (resized) relay_.Resized();
-  if (std::exchange(outOfStep_, false)) relay_.AskForARepaint();
+  if (std::exchange(outOfStep_, false) || backAtItsSize) relay_.AskForARepaint();
   session_.Settle();
 }
 

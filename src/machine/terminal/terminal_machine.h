@@ -102,6 +102,7 @@ class TerminalMachine final : public VideoPort, public KeyboardPort, public Resi
   // asks the application to draw again.
   bool outOfStep_ = false;
   bool steppedAside_ = false;  // since the last wait for a key
+  ScreenSize sizeAtWake_;
 };
 
 }  // namespace zcg::terminal

@@ -187,6 +187,26 @@ TEST(ZcgResize, AResizeWithTheMenuUpRedrawsItAtTheNewSizeAndQuitLeavesNothingOfI
     }
 }
 
+// A resize there and back with the pop-up up leaves the shell's
+// pseudo-terminal at its size, so no signal tells the application of it,
+// though the terminal cut its screen meanwhile: Quit asks it to draw again.
+TEST(ZcgResize, AResizeThereAndBackWithTheMenuUpHasTheApplicationDrawAgain) {
+  ZcgUnderTest zcg(Answering({30, 100}, Growth::kPadsBelow));
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt(zcg));
+  RunCommand(zcg,
+             "bash -c \"trap 'echo redrawn-\\$((6*7))' WINCH; printf '\\\\033[?1049h'; "
+             "seq 1 28; echo ready-\\$((6*7)); while :; do sleep 0.1; done\"");
+  ASSERT_TRUE(zcg.WaitForText("ready-42"));
+  ASSERT_NO_FATAL_FAILURE(OpenMenu(zcg));
+  zcg.WaitForQuiet(milliseconds(100));
+  zcg.Resize(25, 80);
+  zcg.WaitForQuiet(milliseconds(200));
+  zcg.Resize(30, 100);
+  zcg.WaitForQuiet(milliseconds(200));
+  ASSERT_NO_FATAL_FAILURE(ChooseQuit(zcg));
+  EXPECT_TRUE(zcg.WaitForText("redrawn-42")) << zcg.Terminal().ScreenText();
+}
+
 // Below 80 x 25 the program's screen cannot show whole: the screen is given
 // back at once, as the terminal shows it without ZCG, and the shell takes
 // what is typed. The pop-up comes back as it was once the terminal holds it
